@@ -147,6 +147,7 @@ ServedNode attributeNode(const SclIed& ied, const SclDataAttribute& attribute, b
                            leaf("VID", DataType::Unsigned, 16), leaf("APPID", DataType::Unsigned, 16)};
     } else if (!attribute.isLeaf()) {
         node = structure(attribute.fName());
+        node.components.reserve(attribute.dataAttributes().size());
         for (const SclDataAttribute* child : attribute.dataAttributes()) {
             node.components.push_back(attributeNode(ied, *child, measured));
         }
@@ -166,6 +167,15 @@ ServedNode attributeNode(const SclIed& ied, const SclDataAttribute& attribute, b
 
 ServedNode objectNode(const SclIed& ied, const SclDataObject& object, const std::string& fc) {
     ServedNode node = structure(object.fName());
+    // Sized before it is filled: a model holds millions of nodes, and none of them spare room.
+    std::size_t components = 0;
+    for (const SclDataObject* child : object.dataObjects()) {
+        components += hasFc(*child, fc) ? 1u : 0u;
+    }
+    for (const SclDataAttribute* attribute : object.dataAttributes()) {
+        components += hasFc(*attribute, fc) ? 1u : 0u;
+    }
+    node.components.reserve(components);
     for (const SclDataObject* child : object.dataObjects()) {
         if (hasFc(*child, fc)) {
             node.components.push_back(objectNode(ied, *child, fc));
@@ -371,6 +381,10 @@ mms::ServedModel simulatedModel(const SclIed& ied) {
             });
             for (const std::string& fc : fcs) {
                 ServedNode& group = served.components.emplace_back(structure(fc));
+                const SclList<SclDataObject> objects = node->dataObjects();
+                group.components.reserve(static_cast<std::size_t>(
+                    std::count_if(objects.begin(), objects.end(),
+                                  [&fc](const SclDataObject* object) { return hasFc(*object, fc); })));
                 for (const SclDataObject* object : node->dataObjects()) {
                     if (hasFc(*object, fc)) {
                         group.components.push_back(objectNode(ied, *object, fc));
@@ -401,23 +415,50 @@ mms::ServedModel simulatedModel(const SclIed& ied) {
 }
 
 SimulatedDevice::SimulatedDevice(const SclIed& ied, std::uint32_t address, std::uint16_t port)
-    : m_server(std::make_shared<mms::MmsServer>(simulatedModel(ied))), m_listener(m_server, address, port) {}
+    : m_server(std::make_shared<mms::MmsServer>(
+          std::function<mms::ServedModel()>([&ied] { return simulatedModel(ied); }))),
+      m_listener(m_server, address, port) {}
 
 SimulatedCatalog::SimulatedCatalog(const std::filesystem::path& catalogFolder,
                                    const std::vector<access::CatalogRow>& catalog, std::uint32_t address) {
-    for (const access::CatalogRow& row : catalog) {
-        const std::string& fileName = row[access::CatalogColumn::FileName];
-        const std::string& iedName = row[access::CatalogColumn::IEDName];
-        Device device;
-        try {
-            device.ied =
-                std::move(SclIed::loadIeds(catalogFolder / pathFromUtf8(fileName), {iedName}).front());
-        } catch (const ConfigError& error) {
-            m_skipped.push_back(error.what());
-            continue;
+    // A substation file holds many of the catalog's devices: each file is parsed once for all of them.
+    std::map<std::string, std::vector<std::size_t>> rowsByFile;
+    for (std::size_t i = 0; i < catalog.size(); ++i) {
+        rowsByFile[catalog[i][access::CatalogColumn::FileName]].push_back(i);
+    }
+    std::vector<std::unique_ptr<SclIed>> loaded(catalog.size());
+    std::vector<std::string> failures(catalog.size());
+    for (const auto& [fileName, rows] : rowsByFile) {
+        std::vector<std::string> names;
+        for (const std::size_t row : rows) {
+            names.push_back(catalog[row][access::CatalogColumn::IEDName]);
         }
+        try {
+            std::vector<std::unique_ptr<SclIed>> ieds =
+                SclIed::loadIeds(catalogFolder / pathFromUtf8(fileName), names);
+            for (std::size_t k = 0; k < rows.size(); ++k) {
+                loaded[rows[k]] = std::move(ieds[k]);
+            }
+        } catch (const ConfigError& error) {
+            for (const std::size_t row : rows) {
+                failures[row] = error.what();
+            }
+        }
+    }
+    for (std::size_t i = 0; i < catalog.size(); ++i) {
+        Device device;
+        device.ied = std::move(loaded[i]);
         if (!device.ied) {
-            m_skipped.push_back("The catalog file \"" + fileName + "\" holds no IED \"" + iedName + "\".");
+            const std::string& fileName = catalog[i][access::CatalogColumn::FileName];
+            std::error_code error;
+            if (!failures[i].empty()) {
+                m_skipped.push_back(failures[i]);
+            } else if (!std::filesystem::exists(catalogFolder / pathFromUtf8(fileName), error)) {
+                m_skipped.push_back("The catalog file \"" + fileName + "\" does not exist.");
+            } else {
+                m_skipped.push_back("The catalog file \"" + fileName + "\" holds no IED \"" +
+                                    catalog[i][access::CatalogColumn::IEDName] + "\".");
+            }
             continue;
         }
         device.served = std::make_unique<SimulatedDevice>(*device.ied, address, 0);

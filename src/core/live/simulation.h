@@ -25,7 +25,8 @@ namespace sw::live {
 // control block for every data set a GSEControl publishes.
 mms::ServedModel simulatedModel(const SclIed& ied);
 
-// One device served on `address` (host byte order) at `port` (0: one the system picks).
+// One device served on `address` (host byte order) at `port` (0: one the system picks). Its model is
+// made when a client first asks for something of it; `ied` outlives the device.
 class SimulatedDevice {
 public:
     SimulatedDevice(const SclIed& ied, std::uint32_t address, std::uint16_t port);

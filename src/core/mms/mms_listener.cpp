@@ -19,6 +19,33 @@ constexpr std::size_t kEnvelope = 256;
 
 } // namespace
 
+void serveAssociation(const platform::SocketHandle& client, const std::atomic<bool>& stop,
+                      const MmsServer& server, const AnswerRequest& answer) {
+    ServerConnection connection(client, stop);
+    const osi::ConnectionRequest request = osi::parseConnectionRequest(connection.tpdu());
+    connection.send(osi::tpkt(osi::connectionConfirm(request)));
+    const std::size_t tpduSize = osi::grantedTpduSize(request);
+
+    const std::size_t initialLimit = 16 * 1024;
+    const Bytes connect = connection.tsdu(initialLimit);
+    const osi::ConnectIndication indication = osi::parseConnectSpdu(connect);
+    MmsServer::Association association;
+    const Bytes initiateResponse = server.initiate(indication.mmsInitiateRequest, association);
+    connection.sendTsdu(osi::acceptSpdu(indication, initiateResponse), tpduSize);
+    if (association.maxPduSize == 0) {
+        return;
+    }
+    for (;;) {
+        const Bytes unit = connection.tsdu(association.maxPduSize + kEnvelope);
+        if (osi::isFinishSpdu(unit)) {
+            connection.sendTsdu(osi::disconnectSpdu(), tpduSize);
+            return;
+        }
+        const Bytes reply = answer(osi::requestMmsPdu(unit), association);
+        connection.sendTsdu(osi::dataSpdu(reply), tpduSize);
+    }
+}
+
 MmsListener::MmsListener(std::shared_ptr<MmsServer> server, std::uint32_t address, std::uint16_t port)
     : m_server(std::move(server)), m_port(port) {
     std::string reason;
@@ -44,33 +71,12 @@ void MmsListener::stop() {
 void MmsListener::acceptLoop() {
     // A message that breaks the layers' rules ends its connection and nothing else.
     serveConnections(m_listener, m_stop, std::chrono::milliseconds(50),
-                     [this](const platform::SocketHandle& client) { converse(client); });
-}
-
-void MmsListener::converse(const platform::SocketHandle& client) {
-    ServerConnection connection(client, m_stop);
-    const osi::ConnectionRequest request = osi::parseConnectionRequest(connection.tpdu());
-    connection.send(osi::tpkt(osi::connectionConfirm(request)));
-    const std::size_t tpduSize = osi::grantedTpduSize(request);
-
-    const std::size_t initialLimit = 16 * 1024;
-    const Bytes connect = connection.tsdu(initialLimit);
-    const osi::ConnectIndication indication = osi::parseConnectSpdu(connect);
-    MmsServer::Association association;
-    const Bytes initiateResponse = m_server->initiate(indication.mmsInitiateRequest, association);
-    connection.sendTsdu(osi::acceptSpdu(indication, initiateResponse), tpduSize);
-    if (association.maxPduSize == 0) {
-        return;
-    }
-    for (;;) {
-        const Bytes unit = connection.tsdu(association.maxPduSize + kEnvelope);
-        if (osi::isFinishSpdu(unit)) {
-            connection.sendTsdu(osi::disconnectSpdu(), tpduSize);
-            return;
-        }
-        const Bytes reply = m_server->answer(osi::requestMmsPdu(unit), association);
-        connection.sendTsdu(osi::dataSpdu(reply), tpduSize);
-    }
+                     [this](const platform::SocketHandle& client) {
+                         serveAssociation(client, m_stop, *m_server,
+                                          [this](ByteView pdu, MmsServer::Association& association) {
+                                              return m_server->answer(pdu, association);
+                                          });
+                     });
 }
 
 } // namespace sw::mms

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,6 +15,14 @@
 // connection, every association answered by one MmsServer. A connection whose bytes break the layers'
 // rules, or whose messages exceed the negotiated size, is closed.
 namespace sw::mms {
+
+// What answers a request of the data phase.
+using AnswerRequest = std::function<Bytes(ByteView pdu, MmsServer::Association& association)>;
+
+// One association over `client`: the layers' connection and the server's initiate, then every request
+// answered by `answer` until the client finishes or goes. Throws as ServerConnection does.
+void serveAssociation(const platform::SocketHandle& client, const std::atomic<bool>& stop,
+                      const MmsServer& server, const AnswerRequest& answer);
 
 class MmsListener {
 public:
@@ -30,7 +39,6 @@ public:
 
 private:
     void acceptLoop();
-    void converse(const platform::SocketHandle& client);
 
     std::shared_ptr<MmsServer> m_server;
     platform::SocketHandle m_listener;

@@ -150,7 +150,7 @@ double motion(std::chrono::milliseconds elapsed) {
 }
 
 Bytes moved(const ServedNode& node, std::chrono::milliseconds elapsed) {
-    const Bytes& value = node.value;
+    const ByteView value = node.value;
     if (node.type == DataType::FloatingPoint && value.size() == 7 && value[2] == 8) {
         std::uint32_t bits = 0;
         for (std::size_t i = 3; i < 7; ++i) {
@@ -167,7 +167,7 @@ Bytes moved(const ServedNode& node, std::chrono::milliseconds elapsed) {
             return integerData(base + static_cast<std::int64_t>(std::lround(motion(elapsed))));
         }
     }
-    return value;
+    return Bytes(value.begin(), value.end());
 }
 
 void writeTypeDescription(BerWriter& out, const ServedNode& node) {
@@ -323,6 +323,52 @@ ServedNode* ServedNode::component(std::string_view wanted) {
     return findComponent(components, wanted);
 }
 
+LeafEncoding::LeafEncoding(LeafEncoding&& other) noexcept : m_size(other.m_size) {
+    std::memcpy(m_inline, other.m_inline, kInline); // the inline bytes or the heap pointer
+    other.m_size = 0;
+}
+
+LeafEncoding& LeafEncoding::operator=(const LeafEncoding& other) {
+    if (this != &other) {
+        release();
+        assign(other.view());
+    }
+    return *this;
+}
+
+LeafEncoding& LeafEncoding::operator=(LeafEncoding&& other) noexcept {
+    if (this != &other) {
+        release();
+        m_size = other.m_size;
+        std::memcpy(m_inline, other.m_inline, kInline);
+        other.m_size = 0;
+    }
+    return *this;
+}
+
+bool LeafEncoding::operator==(const LeafEncoding& other) const {
+    const ByteView a = view();
+    const ByteView b = other.view();
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
+void LeafEncoding::assign(ByteView bytes) {
+    m_size = static_cast<std::uint32_t>(bytes.size());
+    if (m_size > kInline) {
+        m_heap = new std::uint8_t[m_size];
+    }
+    if (!bytes.empty()) {
+        std::memcpy(m_size <= kInline ? m_inline : m_heap, bytes.data(), bytes.size());
+    }
+}
+
+void LeafEncoding::release() {
+    if (m_size > kInline) {
+        delete[] m_heap;
+    }
+    m_size = 0;
+}
+
 void ServedModel::index() {
     std::sort(domains.begin(), domains.end(),
               [](const ServedDomain& a, const ServedDomain& b) { return a.name < b.name; });
@@ -330,12 +376,18 @@ void ServedModel::index() {
         std::sort(domain.variables.begin(), domain.variables.end(),
                   [](const ServedNode& a, const ServedNode& b) { return a.name < b.name; });
         domain.names.clear();
-        for (const ServedNode& variable : domain.variables) {
-            domain.names.push_back(variable.name);
-            collectNames(variable, variable.name, domain.names);
-        }
-        std::sort(domain.names.begin(), domain.names.end());
     }
+}
+
+void ServedModel::listNames(ServedDomain& domain) {
+    if (!domain.names.empty() || domain.variables.empty()) {
+        return;
+    }
+    for (const ServedNode& variable : domain.variables) {
+        domain.names.push_back(variable.name);
+        collectNames(variable, variable.name, domain.names);
+    }
+    std::sort(domain.names.begin(), domain.names.end());
 }
 
 const ServedDomain* ServedModel::domain(std::string_view name) const {
@@ -492,8 +544,14 @@ Bytes neutralData(const ServedNode& node) {
     }
 }
 
-MmsServer::MmsServer(ServedModel model, ServerLimits limits) : m_model(std::move(model)), m_limits(limits) {
+MmsServer::MmsServer(ServedModel model, ServerLimits limits)
+    : MmsServer(std::function<ServedModel()>(), limits) {
+    m_model = std::move(model);
     m_model.index();
+}
+
+MmsServer::MmsServer(std::function<ServedModel()> makeModel, ServerLimits limits)
+    : m_makeModel(std::move(makeModel)), m_limits(limits) {
     const auto start = std::chrono::steady_clock::now();
     m_clock = [start] {
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
@@ -576,6 +634,7 @@ Bytes MmsServer::answer(ByteView pdu, Association& association) {
             association.id = ++m_associations;
         }
         m_caller = association.id;
+        completeModel();
         return confirmed(*invokeId, service,
                          association.maxPduSize == 0 ? m_limits.maxPduSize : association.maxPduSize);
     } catch (const Refusal& refusal) {
@@ -633,11 +692,12 @@ Bytes MmsServer::getNameList(std::uint32_t invokeId, const BerElement& service, 
     std::vector<std::string> listed;
     const std::vector<std::string>* names = &listed;
     if (scopeElement.tag == context(1)) {
-        const ServedDomain* domain = m_model.domain(visibleName(scopeElement, m_limits));
+        ServedDomain* domain = m_model.domain(visibleName(scopeElement, m_limits));
         if (domain == nullptr) {
             throw Refusal{false, kErrorClassAccess, kAccessObjectNonExistent};
         }
         if (kind == 0) {
+            ServedModel::listNames(*domain);
             names = &domain->names;
         } else if (kind == 2) {
             for (const auto& [name, members] : domain->lists) {
@@ -687,7 +747,11 @@ void MmsServer::encodeValue(BerWriter& out, const ServedNode& node) const {
         }
         out.end();
     } else {
-        out.raw(node.moving ? moved(node, m_clock()) : node.value);
+        if (node.moving) {
+            out.raw(moved(node, m_clock()));
+        } else {
+            out.raw(node.value);
+        }
     }
 }
 
@@ -889,8 +953,17 @@ std::optional<std::int64_t> MmsServer::writeControl(const ListMember& member, co
     return std::nullopt;
 }
 
+void MmsServer::completeModel() {
+    if (m_makeModel) {
+        m_model = m_makeModel();
+        m_model.index();
+        m_makeModel = nullptr;
+    }
+}
+
 Bytes MmsServer::value(const ObjectName& name) {
     const std::lock_guard lock(m_mutex);
+    completeModel();
     const ServedNode* node = m_model.find(name);
     if (node == nullptr) {
         return {};

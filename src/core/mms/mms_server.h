@@ -19,16 +19,47 @@
 // checked before it is answered: a malformed one is rejected, an unknown name answered as missing.
 namespace sw::mms {
 
+// A leaf's value as a whole MMS Data encoding. Nearly every encoding is short and kept inside the node;
+// a longer one (a text, a long octet string) on the heap. A model holds millions of them.
+class LeafEncoding {
+public:
+    LeafEncoding() = default;
+    LeafEncoding(ByteView bytes) { assign(bytes); } // NOLINT(google-explicit-constructor): a value's bytes
+    LeafEncoding(const Bytes& bytes) : LeafEncoding(ByteView(bytes)) {}
+    LeafEncoding(const LeafEncoding& other) { assign(other.view()); }
+    LeafEncoding(LeafEncoding&& other) noexcept;
+    LeafEncoding& operator=(const LeafEncoding& other);
+    LeafEncoding& operator=(LeafEncoding&& other) noexcept;
+    ~LeafEncoding() { release(); }
+
+    ByteView view() const { return {m_size <= kInline ? m_inline : m_heap, m_size}; }
+    operator ByteView() const { return view(); } // NOLINT(google-explicit-constructor)
+    std::size_t size() const { return m_size; }
+    std::uint8_t operator[](std::size_t i) const { return view()[i]; }
+    bool operator==(const LeafEncoding& other) const;
+
+private:
+    static constexpr std::size_t kInline = 12;
+    void assign(ByteView bytes);
+    void release();
+
+    std::uint32_t m_size = 0;
+    union {
+        std::uint8_t m_inline[kInline] = {};
+        std::uint8_t* m_heap;
+    };
+};
+
 // One variable of the model or a component of one. A leaf holds its value as a whole MMS Data encoding.
 struct ServedNode {
     std::string name; // the component's name; empty for an array's elements
     DataType type = DataType::Structure;
+    bool moving = false; // a measured value: reads see it move with time
     // Bits of a bit string, integer or unsigned; octets of an octet or visible string (negative: at
     // most that many); 32 or 64 for a floating point number; elements of an array.
     std::int32_t size = 0;
     std::vector<ServedNode> components; // a structure's components in order; an array's elements
-    Bytes value;                        // a leaf's MMS Data encoding
-    bool moving = false;                // a measured value: reads see it move with time
+    LeafEncoding value;                 // a leaf's MMS Data encoding
 
     const ServedNode* component(std::string_view name) const;
     ServedNode* component(std::string_view name);
@@ -39,14 +70,18 @@ struct ServedDomain {
     std::string name;
     std::vector<ServedNode> variables;
     std::map<std::string, std::vector<ListMember>> lists;
-    std::vector<std::string> names; // every variable and component name, sorted; made by index()
+    // Every variable and component name, sorted; made when a client first asks for the names, so that a
+    // model nobody browses does not hold them.
+    std::vector<std::string> names;
 };
 
 struct ServedModel {
     std::vector<ServedDomain> domains;
 
-    // Sorts domains and variables and lists every name; call once the model is complete.
+    // Sorts domains and variables; call once the model is complete.
     void index();
+    // Lists every name of the domain into its `names`, unless that is done.
+    static void listNames(ServedDomain& domain);
     const ServedDomain* domain(std::string_view name) const;
     ServedDomain* domain(std::string_view name);
     // The node an item names ("GGIO1$ST$Ind1$stVal"), or null.
@@ -86,6 +121,10 @@ public:
     };
 
     explicit MmsServer(ServedModel model, ServerLimits limits = {});
+    // A server whose model `makeModel` makes when a client first asks for anything of it, so that many
+    // servers start at once and only those in use hold a model. `makeModel` runs on the thread of that
+    // request and must stay callable until then.
+    explicit MmsServer(std::function<ServedModel()> makeModel, ServerLimits limits = {});
 
     // The initiate response (or initiate error) to an initiate request.
     Bytes initiate(ByteView request, Association& association) const;
@@ -108,6 +147,8 @@ private:
     Bytes variableAttributes(std::uint32_t invokeId, const BerElement& service);
     Bytes listAttributes(std::uint32_t invokeId, const BerElement& service);
     void encodeValue(BerWriter& out, const ServedNode& node) const;
+    // Makes the model unless that is done; called with the mutex held.
+    void completeModel();
     // The result of one list member or variable of a Read: its data or a data access error.
     void readResult(BerWriter& out, const ListMember& member);
 
@@ -128,6 +169,7 @@ private:
 
     mutable std::mutex m_mutex;
     ServedModel m_model;
+    std::function<ServedModel()> m_makeModel; // set until the model is made
     ServerLimits m_limits;
     std::function<std::chrono::milliseconds()> m_clock;
     std::map<std::string, Selection> m_selections; // by control object, "LD/CSWI1$CO$Pos"

@@ -3,7 +3,9 @@
 #include "core/mms/osi_stack.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -79,8 +81,25 @@ void ServerConnection::sendTsdu(const Bytes& data, std::size_t tpduSize) {
 void serveConnections(const platform::SocketHandle& listener, const std::atomic<bool>& stop,
                       std::chrono::milliseconds poll,
                       const std::function<void(const platform::SocketHandle& client)>& converse) {
-    std::vector<std::thread> connections;
+    // A connection's thread is joined as soon as it has ended, so that a simulation left running for
+    // days of repeated checks holds only the threads of its open connections.
+    struct Connection {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
+    };
+    std::vector<Connection> connections;
+    const auto joinEnded = [&connections](bool all) {
+        for (auto it = connections.begin(); it != connections.end();) {
+            if (all || *it->ended) {
+                it->thread.join();
+                it = connections.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    };
     while (!stop) {
+        joinEnded(false);
         if (!platform::waitReadable(listener, poll)) {
             continue;
         }
@@ -88,17 +107,17 @@ void serveConnections(const platform::SocketHandle& listener, const std::atomic<
         if (!client.valid()) {
             continue;
         }
-        connections.emplace_back([&converse, client = std::move(client)] {
+        Connection& connection = connections.emplace_back();
+        connection.thread = std::thread([&converse, ended = connection.ended, client = std::move(client)] {
             try {
                 converse(client);
             } catch (const ConnectionEnded&) {
             } catch (const std::exception&) {
             }
+            *ended = true;
         });
     }
-    for (std::thread& connection : connections) {
-        connection.join();
-    }
+    joinEnded(true);
 }
 
 } // namespace sw::mms

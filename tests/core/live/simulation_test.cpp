@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -108,6 +109,46 @@ TEST(Simulation, ServesEveryAttributeAndDataSetOfTheDevice) {
 // Initial values from the SCL: a DAI's Val over its DA's, through SDI, enumerations as their ord, and
 // report control blocks (an indexed one once per instance); the control model the values give decides
 // whether SBO selects.
+// A catalog's devices from one substation file, each on a port of its own; rows naming what does not
+// exist are skipped with the reason.
+TEST(Simulation, ServesEveryDeviceOfACatalog) {
+    test::TempDir folder;
+    std::filesystem::copy_file(test::fixturesFolder() / "scl" / "three_ieds.scd", folder / "substation.scd");
+    const std::pair<const char*, const char*> items[] = {{"substation.scd", "Trafo"},
+                                                         {"substation.scd", "Nobody"},
+                                                         {"gone.scd", "Feeder2"},
+                                                         {"substation.scd", "Feeder1"}};
+    std::vector<access::CatalogRow> catalog;
+    for (const auto& [file, ied] : items) {
+        access::CatalogRow row;
+        row.cells[access::CatalogColumn::FileName] = file;
+        row.cells[access::CatalogColumn::IEDName] = ied;
+        catalog.push_back(row);
+    }
+    const live::SimulatedCatalog simulation(folder.path(), catalog);
+    ASSERT_EQ(simulation.devices().size(), 2u);
+    EXPECT_EQ(simulation.devices()[0].ied->fName(), "Trafo");
+    EXPECT_EQ(simulation.devices()[1].ied->fName(), "Feeder1");
+    EXPECT_EQ(simulation.skipped(),
+              (std::vector<std::string>{"The catalog file \"substation.scd\" holds no IED \"Nobody\".",
+                                        "The catalog file \"gone.scd\" does not exist."}));
+
+    live::LiveRow row;
+    row.address = "10.0.1.33";
+    const std::uint16_t trafo = simulation.devices()[0].served->port();
+    EXPECT_EQ(simulation.portFor(row), trafo);
+    row.address = "10.9.9.9";
+    row.reference = "Feeder1PROT/LLN0$ST$Mod$stVal";
+    EXPECT_EQ(simulation.portFor(row), simulation.devices()[1].served->port());
+    row.reference = "ElsewhereLD/LLN0$ST$Mod$stVal";
+    EXPECT_EQ(simulation.portFor(row), std::nullopt);
+
+    mms::MmsClient client;
+    client.connect("127.0.0.1", trafo, {});
+    EXPECT_EQ(client.getNameList(mms::ObjectClass::Domain, "").value, std::vector<std::string>{"TrafoMEAS"});
+    client.conclude();
+}
+
 TEST(Simulation, ServesTheInitialValuesAndControlModelsTheSclGives) {
     const std::string scl = R"(<SCL><IED name="Sim"><AccessPoint name="AP1"><Server><LDevice inst="LD0">
   <LN0 lnClass="LLN0" inst="" lnType="LLN0T">

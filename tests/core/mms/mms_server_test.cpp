@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -197,6 +198,7 @@ mms::ServedModel smallModel() {
     put(model, "IEDLD0", "GGIO1$ST$Ind1$q", DataType::BitString, 13, mms::bitStringData(0, 13));
     put(model, "IEDLD0", "GGIO1$MX$AnIn1$mag$f", DataType::FloatingPoint, 32, mms::float32Data(50.0F));
     put(model, "IEDLD0", "LLN0$ST$Mod$stVal", DataType::Integer, 8, mms::integerData(1));
+    put(model, "IEDLD0", "LLN0$DC$NamPlt$d", DataType::VisibleString, -255, mms::visibleStringData("x"));
     model.domains.front().lists["LLN0$DataSet1"] = {{{"IEDLD0", "GGIO1$ST$Ind1$stVal"}, {}},
                                                     {{"IEDLD0", "LLN0$ST$Mod$stVal"}, {}}};
     return model;
@@ -229,19 +231,25 @@ Bytes writeRequest(const std::string& item, const Bytes& data) {
 }
 
 TEST(MmsServer, ServesOurClientOverTcp) {
-    auto server = std::make_shared<mms::MmsServer>(smallModel());
+    // The model is made at the first request, once.
+    std::atomic<int> made = 0;
+    auto server = std::make_shared<mms::MmsServer>(std::function<mms::ServedModel()>([&made] {
+        ++made;
+        return smallModel();
+    }));
     server->setClock([] { return std::chrono::milliseconds(0); });
     mms::MmsListener listener(server, 0x7F000001, 0);
     mms::MmsClient client;
     client.connect("127.0.0.1", listener.port(), {});
     EXPECT_EQ(client.maxPduSize(), mms::kProposedMaxPduSize);
+    EXPECT_EQ(made, 0);
 
     const auto domains = client.getNameList(mms::ObjectClass::Domain, "");
     ASSERT_TRUE(domains.value);
     EXPECT_EQ(*domains.value, std::vector<std::string>{"IEDLD0"});
     const auto variables = client.getNameList(mms::ObjectClass::NamedVariable, "IEDLD0");
     ASSERT_TRUE(variables.value);
-    EXPECT_EQ(variables.value->size(), 13u); // every structure and component below the nodes
+    EXPECT_EQ(variables.value->size(), 16u); // every structure and component below the nodes
     EXPECT_EQ(variables.value->front(), "GGIO1");
     EXPECT_EQ(client.getNameList(mms::ObjectClass::NamedVariableList, "IEDLD0").value,
               std::vector<std::string>{"LLN0$DataSet1"});
@@ -264,6 +272,35 @@ TEST(MmsServer, ServesOurClientOverTcp) {
     EXPECT_EQ(list.value->members[1].name.item, "LLN0$ST$Mod$stVal");
     client.conclude();
     EXPECT_FALSE(client.connected());
+    EXPECT_EQ(made, 1);
+}
+
+// Connections come and go for as long as a simulation runs: what the threads of ended ones held (their
+// stacks, megabytes each) is given back.
+TEST(MmsServer, KeepsNothingOfAnEndedConnection) {
+    const auto addressSpaceKb = [] {
+        std::ifstream status("/proc/self/status");
+        std::string key;
+        long kb = 0;
+        while (status >> key && key != "VmSize:") {
+            status.ignore(1 << 12, '\n');
+        }
+        status >> kb;
+        return kb;
+    };
+    if (addressSpaceKb() == 0) {
+        GTEST_SKIP() << "this system does not show a process's address space";
+    }
+    auto server = std::make_shared<mms::MmsServer>(smallModel());
+    mms::MmsListener listener(server, 0x7F000001, 0);
+    const long before = addressSpaceKb();
+    for (int i = 0; i < 100; ++i) {
+        mms::MmsClient client;
+        client.connect("127.0.0.1", listener.port(), {});
+        client.conclude();
+    }
+    // 100 kept stacks are 800 MB or more; the memory pools of the few threads alive at once are far less.
+    EXPECT_LT(addressSpaceKb() - before, 400 * 1024);
 }
 
 TEST(MmsServer, WritesOnlyValuesOfTheVariablesType) {
@@ -279,6 +316,9 @@ TEST(MmsServer, WritesOnlyValuesOfTheVariablesType) {
         {"GGIO1$ST$Ind1$q", mms::bitStringData(0, 12), "800107"},  // 12 bits for 13
         {"GGIO1$ST$Ind1", mms::booleanData(true), "800107"},       // a leaf for a structure
         {"GGIO1$ST$Gone$stVal", mms::booleanData(true), "80010a"}, // object-non-existent
+        {"LLN0$DC$NamPlt$d", mms::visibleStringData(std::string(40, 'a')), "8100"},
+        {"LLN0$DC$NamPlt$d", mms::visibleStringData(std::string(256, 'a')), "800107"}, // too long
+        {"LLN0$DC$NamPlt$d", mms::visibleStringData(std::string(200, 'b')), "8100"},
     };
     for (const auto& c : cases) {
         const Bytes answer = server.answer(writeRequest(c.item, c.data), association);
@@ -288,6 +328,7 @@ TEST(MmsServer, WritesOnlyValuesOfTheVariablesType) {
             << c.item;
     }
     EXPECT_EQ(server.value({"IEDLD0", "GGIO1$ST$Ind1$stVal"}), mms::booleanData(true));
+    EXPECT_EQ(server.value({"IEDLD0", "LLN0$DC$NamPlt$d"}), mms::visibleStringData(std::string(200, 'b')));
 }
 
 Bytes readRequest(const std::string& item) {
