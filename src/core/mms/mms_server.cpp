@@ -896,8 +896,8 @@ std::optional<Bytes> MmsServer::selectControl(const ListMember& member) {
     const std::chrono::milliseconds now = m_clock();
     const std::string key = target->key();
     const auto held = m_selections.find(key);
-    const bool free =
-        held == m_selections.end() || held->second.association == m_caller || held->second.until <= now;
+    // A selected control refuses another select, even from the association holding it, as servers do.
+    const bool free = held == m_selections.end() || held->second.until <= now;
     if (!free || leafInteger(m_model.find(target->sibling("CF", "ctlModel"))) != kSelectNormal) {
         return visibleStringData("");
     }

@@ -106,6 +106,19 @@ mms::ServedModel peerModel() {
     put(model, io, "LLN0$GO$gcbEvents$DstAddress$VID", DataType::Unsigned, 16, mms::unsignedData(1, 16));
     put(model, io, "LLN0$GO$gcbEvents$DstAddress$APPID", DataType::Unsigned, 16,
         mms::unsignedData(0x1000, 16));
+    // Its select-before-operate control with the attributes a select and an operate use.
+    put(model, io, "GGIO1$CF$SPCSO2$ctlModel", DataType::Integer, 8, mms::integerData(2));
+    put(model, io, "GGIO1$CF$SPCSO2$sboTimeout", DataType::Unsigned, 32, mms::unsignedData(2000, 32));
+    put(model, io, "GGIO1$ST$SPCSO2$stVal", DataType::Boolean, 0, mms::booleanData(false));
+    put(model, io, "GGIO1$CO$SPCSO2$SBO", DataType::VisibleString, -129, mms::visibleStringData(""));
+    put(model, io, "GGIO1$CO$SPCSO2$Oper$ctlVal", DataType::Boolean, 0, mms::booleanData(false));
+    put(model, io, "GGIO1$CO$SPCSO2$Oper$origin$orCat", DataType::Integer, 8, mms::integerData(0));
+    put(model, io, "GGIO1$CO$SPCSO2$Oper$origin$orIdent", DataType::OctetString, -64,
+        mms::octetStringData({}));
+    put(model, io, "GGIO1$CO$SPCSO2$Oper$ctlNum", DataType::Unsigned, 8, mms::unsignedData(0, 8));
+    put(model, io, "GGIO1$CO$SPCSO2$Oper$T", DataType::UtcTime, 0, mms::utcTimeData(0));
+    put(model, io, "GGIO1$CO$SPCSO2$Oper$Test", DataType::Boolean, 0, mms::booleanData(false));
+    put(model, io, "GGIO1$CO$SPCSO2$Oper$Check", DataType::BitString, 2, mms::bitStringData(0, 2));
     mms::ServedDomain& ioDomain = *std::find_if(model.domains.begin(), model.domains.end(),
                                                 [&](const mms::ServedDomain& d) { return d.name == io; });
     for (const char* list : {"LLN0$Events2", "LLN0$Measurements"}) {
@@ -166,19 +179,20 @@ TEST(MmsServer, AnswersAsAnIndependentServerDoesWhereTheModelIsTheSame) {
     EXPECT_TRUE(state.concluded);
 
     // Data-phase exchanges (file, association, exchange numbers from 0) whose model ours repeats; left
-    // out: a page of names filled to another server's sizes, a result another server leaves out, controls.
+    // out: a page of names filled to another server's sizes, a result another server leaves out.
     const struct {
         const char* file;
         std::size_t association;
         std::vector<std::size_t> exchanges;
     } cases[] = {
-        {"02-getnamelist.txt", 0, {3}},        // named variable lists
-        {"03-read-mixed.txt", 0, {0}},         // values of every basic type
-        {"06-phycomaddr.txt", 0, {0, 1}},      // a structure's type and value
-        {"07-gocb-datset.txt", 0, {0}},        // control block attributes, one missing
-        {"08-nvl-attributes.txt", 0, {0}},     // list members with array indexes and components
-        {"08-nvl-attributes.txt", 1, {0}},     // plain list members
-        {"12-errors.txt", 0, {0, 1, 2, 3, 4}}, // access errors, service errors, a reject
+        {"02-getnamelist.txt", 0, {3}},          // named variable lists
+        {"03-read-mixed.txt", 0, {0}},           // values of every basic type
+        {"06-phycomaddr.txt", 0, {0, 1}},        // a structure's type and value
+        {"07-gocb-datset.txt", 0, {0}},          // control block attributes, one missing
+        {"08-nvl-attributes.txt", 0, {0}},       // list members with array indexes and components
+        {"08-nvl-attributes.txt", 1, {0}},       // plain list members
+        {"11-sbo-read.txt", 0, {0, 1, 2, 3, 4}}, // select once, refused again, operate, stVal follows
+        {"12-errors.txt", 0, {0, 1, 2, 3, 4}},   // access errors, service errors, a reject
     };
     for (const auto& c : cases) {
         const std::vector<Exchange> all = peerExchanges(c.file).at(c.association);
