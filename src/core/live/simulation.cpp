@@ -466,7 +466,11 @@ SimulatedCatalog::SimulatedCatalog(const std::filesystem::path& catalogFolder,
     }
 }
 
-SimulatedCatalog::~SimulatedCatalog() = default;
+SimulatedCatalog::~SimulatedCatalog() {
+    for (const Device& device : m_devices) {
+        device.served->askToStop();
+    }
+}
 
 std::optional<std::uint16_t> SimulatedCatalog::portFor(const LiveRow& row) const {
     if (const auto address = canonicalIpAddress(row.address)) {

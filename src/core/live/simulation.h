@@ -33,6 +33,8 @@ public:
 
     std::uint16_t port() const { return m_listener.port(); }
     mms::MmsServer& server() { return *m_server; }
+    // Tells the device to stop serving without waiting; its destructor waits.
+    void askToStop() { m_listener.askToStop(); }
 
 private:
     std::shared_ptr<mms::MmsServer> m_server;

@@ -36,6 +36,9 @@ public:
     std::uint16_t port() const { return m_port; }
     // Closes the listener and every connection; the destructor does so too.
     void stop();
+    // Tells the listener and its connections to end, without waiting for them: many listeners stop in
+    // the time of one when each is told before any is waited for.
+    void askToStop() { m_stop = true; }
 
 private:
     void acceptLoop();
