@@ -47,7 +47,7 @@ void serveAssociation(const platform::SocketHandle& client, const std::atomic<bo
 }
 
 MmsListener::MmsListener(std::shared_ptr<MmsServer> server, std::uint32_t address, std::uint16_t port)
-    : m_server(std::move(server)), m_port(port) {
+    : m_server(std::move(server)), m_address(address), m_port(port) {
     std::string reason;
     m_listener = platform::listenTcp(address, m_port, reason);
     if (!m_listener.valid()) {
@@ -60,8 +60,23 @@ MmsListener::~MmsListener() {
     stop();
 }
 
+void MmsListener::askToStop() {
+    if (m_stop.exchange(true)) {
+        return;
+    }
+    // The accept loop looks at the flag seldom, so that an idle simulation of hundreds of devices costs
+    // nothing; a connection of our own wakes it at once. It is never served: the loop sees the flag.
+    const std::uint32_t loopback = 0x7F000001;
+    platform::TcpSocket wake;
+    bool pending = false;
+    if (wake.connect(m_address == 0 ? loopback : m_address, m_port, pending).empty() && pending) {
+        std::string reason;
+        wake.wait(platform::TcpSocket::Wait::Writable, std::chrono::milliseconds(100), reason);
+    }
+}
+
 void MmsListener::stop() {
-    m_stop = true;
+    askToStop();
     if (m_thread.joinable()) {
         m_thread.join();
     }
@@ -70,7 +85,7 @@ void MmsListener::stop() {
 
 void MmsListener::acceptLoop() {
     // A message that breaks the layers' rules ends its connection and nothing else.
-    serveConnections(m_listener, m_stop, std::chrono::milliseconds(50),
+    serveConnections(m_listener, m_stop, std::chrono::seconds(1),
                      [this](const platform::SocketHandle& client) {
                          serveAssociation(client, m_stop, *m_server,
                                           [this](ByteView pdu, MmsServer::Association& association) {

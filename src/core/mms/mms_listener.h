@@ -38,13 +38,14 @@ public:
     void stop();
     // Tells the listener and its connections to end, without waiting for them: many listeners stop in
     // the time of one when each is told before any is waited for.
-    void askToStop() { m_stop = true; }
+    void askToStop();
 
 private:
     void acceptLoop();
 
     std::shared_ptr<MmsServer> m_server;
     platform::SocketHandle m_listener;
+    std::uint32_t m_address = 0;
     std::uint16_t m_port = 0;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;

@@ -100,7 +100,7 @@ void serveConnections(const platform::SocketHandle& listener, const std::atomic<
     };
     while (!stop) {
         joinEnded(false);
-        if (!platform::waitReadable(listener, poll)) {
+        if (!platform::waitReadable(listener, poll) || stop) {
             continue;
         }
         platform::SocketHandle client = platform::acceptTcp(listener);

@@ -41,7 +41,8 @@ private:
     std::chrono::milliseconds m_poll;
 };
 
-// Accepts connections on `listener` until `stop`, looking every `poll`, and serves each on a thread of
+// Accepts connections on `listener` until `stop`, looking at it every `poll` and whenever a client comes
+// (one that connects after setting `stop` ends the wait at once), and serves each on a thread of
 // its own through `converse`. Whatever `converse` throws ends its connection alone. Returns once every
 // connection's thread has ended.
 void serveConnections(const platform::SocketHandle& listener, const std::atomic<bool>& stop,
