@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "core/access/access_file.h"
+#include "core/common/config_error.h"
 #include "core/common/escaped_text.h"
 #include "core/common/numbers.h"
 #include "core/common/path_text.h"
@@ -97,8 +98,8 @@ int runLive(const std::vector<std::string>& args) {
         const access::AccessFile file = access::readAccessFile(paths.accessFile());
         rows = live::liveRows(file);
         simulation = std::make_unique<live::SimulatedCatalog>(paths.icdCatalog(), file.catalog);
-        for (const std::string& skipped : simulation->skipped()) {
-            std::cerr << escapeControlCharacters(skipped) << " It is not simulated.\n";
+        for (const ConfigError& skipped : simulation->skipped()) {
+            std::cerr << escapeControlCharacters(skipped.what()) << ": it is not simulated.\n";
         }
         options.simulatedPort = [&simulation](const live::LiveRow& row) { return simulation->portFor(row); };
     } else {

@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "core/access/access_file.h"
+#include "core/common/config_error.h"
 #include "core/common/escaped_text.h"
 #include "core/common/ip_address.h"
 #include "core/common/numbers.h"
@@ -107,8 +108,8 @@ int runSimulate(const std::vector<std::string>& args) {
         const ProjectPaths paths(*source);
         const access::AccessFile file = access::readAccessFile(paths.accessFile());
         catalog = std::make_unique<live::SimulatedCatalog>(paths.icdCatalog(), file.catalog, address);
-        for (const std::string& skipped : catalog->skipped()) {
-            std::cerr << escapeControlCharacters(skipped) << " It is not simulated.\n";
+        for (const ConfigError& skipped : catalog->skipped()) {
+            std::cerr << escapeControlCharacters(skipped.what()) << ": it is not simulated.\n";
         }
         for (const live::SimulatedCatalog::Device& device : catalog->devices()) {
             printDevice(*device.ied, device.served->port());

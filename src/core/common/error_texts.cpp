@@ -67,6 +67,8 @@ constexpr IndexedText<ErrorCode> kErrorTexts[] = {
      "The access file \"%1\" cannot be read: the attribute \"%2\" in %3 is not UTF-8 text"},
     {ErrorCode::AccessFileNotSavable, "The access list cannot be saved: the attribute \"%1\" in %2 holds the "
                                       "control character %3, which an XML file cannot hold"},
+    {ErrorCode::CatalogFileMissing, "The catalog file \"%1\" does not exist"},
+    {ErrorCode::CatalogIedMissing, "The catalog file \"%1\" holds no IED \"%2\""},
 };
 
 static_assert(textsInIndexOrder(kErrorTexts, kFirstErrorText, kLastErrorText),

@@ -52,11 +52,13 @@ enum class ErrorCode : int {
     AccessImageTooLarge = 2039,
     AccessFileNotUtf8 = 2040,
     AccessFileNotSavable = 2041,
+    CatalogFileMissing = 2042,
+    CatalogIedMissing = 2043,
 };
 
 // The first and the last index of the errors' texts.
 inline constexpr int kFirstErrorText = 2000;
-inline constexpr int kLastErrorText = 2041;
+inline constexpr int kLastErrorText = 2043;
 
 // The English text of a code; for Message, "%1".
 std::string_view englishErrorText(ErrorCode code);

@@ -109,6 +109,7 @@ constexpr IndexedText<WindowText> kWindowTexts[] = {
     {WindowText::SimulateDevicesHint,
      "Checks against the catalog's devices simulated from their SCL on this computer instead of the real "
      "servers"},
+    {WindowText::DevicesNotSimulated, "%1 of the catalog's devices not simulated (point here for why)"},
 };
 
 static_assert(textsInIndexOrder(kWindowTexts, kFirstWindowText, kLastWindowText),

@@ -94,10 +94,11 @@ enum class WindowText : int {
     VersionFailureNoHttpClient,
     SimulateDevices,
     SimulateDevicesHint,
+    DevicesNotSimulated,
 };
 
 inline constexpr int kFirstWindowText = static_cast<int>(WindowText::FillAddresses);
-inline constexpr int kLastWindowText = static_cast<int>(WindowText::SimulateDevicesHint);
+inline constexpr int kLastWindowText = static_cast<int>(WindowText::DevicesNotSimulated);
 
 // The English text, as the built-in table holds it; empty for an index between kFirstWindowText and
 // kLastWindowText that names no text.

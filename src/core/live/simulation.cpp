@@ -427,7 +427,7 @@ SimulatedCatalog::SimulatedCatalog(const std::filesystem::path& catalogFolder,
         rowsByFile[catalog[i][access::CatalogColumn::FileName]].push_back(i);
     }
     std::vector<std::unique_ptr<SclIed>> loaded(catalog.size());
-    std::vector<std::string> failures(catalog.size());
+    std::vector<std::optional<ConfigError>> failures(catalog.size());
     for (const auto& [fileName, rows] : rowsByFile) {
         std::vector<std::string> names;
         for (const std::size_t row : rows) {
@@ -441,7 +441,7 @@ SimulatedCatalog::SimulatedCatalog(const std::filesystem::path& catalogFolder,
             }
         } catch (const ConfigError& error) {
             for (const std::size_t row : rows) {
-                failures[row] = error.what();
+                failures[row] = error;
             }
         }
     }
@@ -451,13 +451,14 @@ SimulatedCatalog::SimulatedCatalog(const std::filesystem::path& catalogFolder,
         if (!device.ied) {
             const std::string& fileName = catalog[i][access::CatalogColumn::FileName];
             std::error_code error;
-            if (!failures[i].empty()) {
-                m_skipped.push_back(failures[i]);
+            if (failures[i]) {
+                m_skipped.push_back(*failures[i]);
             } else if (!std::filesystem::exists(catalogFolder / pathFromUtf8(fileName), error)) {
-                m_skipped.push_back("The catalog file \"" + fileName + "\" does not exist.");
+                m_skipped.emplace_back(ErrorCode::CatalogFileMissing, std::vector<std::string>{fileName});
             } else {
-                m_skipped.push_back("The catalog file \"" + fileName + "\" holds no IED \"" +
-                                    catalog[i][access::CatalogColumn::IEDName] + "\".");
+                m_skipped.emplace_back(
+                    ErrorCode::CatalogIedMissing,
+                    std::vector<std::string>{fileName, catalog[i][access::CatalogColumn::IEDName]});
             }
             continue;
         }

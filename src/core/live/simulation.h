@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/access/access_file.h"
+#include "core/common/config_error.h"
 #include "core/mms/mms_listener.h"
 #include "core/mms/mms_server.h"
 
@@ -62,7 +63,7 @@ public:
     ~SimulatedCatalog();
 
     const std::vector<Device>& devices() const { return m_devices; }
-    const std::vector<std::string>& skipped() const { return m_skipped; }
+    const std::vector<ConfigError>& skipped() const { return m_skipped; }
 
     // The port of the device a row of the access list is checked against: the device whose SCL gives
     // the row's address, else (for an address no device stands for, as with an SCL without one) the
@@ -71,7 +72,7 @@ public:
 
 private:
     std::vector<Device> m_devices;
-    std::vector<std::string> m_skipped;
+    std::vector<ConfigError> m_skipped;
 };
 
 } // namespace sw::live

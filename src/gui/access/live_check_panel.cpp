@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStringList>
 #include <QTime>
 #include <QTimer>
 
@@ -40,6 +41,11 @@ using access::VariableColumn;
 namespace {
 
 constexpr int kRepeatMs = 5000;
+
+struct CheckOutcome {
+    std::vector<live::LiveResult> results;
+    std::vector<ConfigError> notSimulated; // the catalog devices the simulation could not serve
+};
 
 // The cells a row's check depends on; empty for a row that does not exist.
 std::string rowKey(const access::AccessList& list, live::RowKind kind, std::size_t row) {
@@ -176,6 +182,7 @@ LiveCheckPanel::LiveCheckPanel(access::AccessEditor& editor, AccessTableModel* v
         m_dataSetMarks.clear();
         showMarks();
         liveCheckLabel->clear();
+        liveCheckLabel->setToolTip({});
     });
     watch(m_variables);
     watch(m_dataSets);
@@ -225,11 +232,13 @@ void LiveCheckPanel::start() {
     liveCheckProgress->setValue(0);
     liveCheckProgress->show();
     liveCheckLabel->setText(shownText(WindowText::CheckingRows).arg(rows.size()));
+    liveCheckLabel->setToolTip({});
 
     m_check.setProgress([this](std::size_t done, std::size_t total) { progress(done, total); });
-    m_check.start<std::vector<live::LiveResult>>(
+    m_check.start<CheckOutcome>(
         [rows = std::move(rows), options = m_options, simulation, catalogKey, folder = m_catalogFolder,
          catalog = file.catalog](const JobContext& context) mutable {
+            CheckOutcome outcome;
             std::unique_lock<std::mutex> lock;
             if (simulation) {
                 lock = std::unique_lock(simulation->mutex);
@@ -241,15 +250,17 @@ void LiveCheckPanel::start() {
                 options.simulatedPort = [devices = simulation->devices.get()](const live::LiveRow& row) {
                     return devices->portFor(row);
                 };
+                outcome.notSimulated = simulation->devices->skipped();
             }
-            return live::runLiveCheck(
+            outcome.results = live::runLiveCheck(
                 rows, options,
                 // Called from the check's threads one at a time with growing counts; the job posts
                 // each call to the interface thread in that order.
                 [&context](const live::LiveCount& count) { context.progress(count.rowsDone, count.rows); },
                 context.stopToken());
+            return outcome;
         },
-        [this](std::vector<live::LiveResult> results) { deliver(std::move(results)); },
+        [this](CheckOutcome outcome) { deliver(std::move(outcome.results), outcome.notSimulated); },
         [this](const std::exception_ptr& error) {
             showIdle();
             liveCheckLabel->setText(shownText(WindowText::LiveCheckFailed).arg(errorText(error)));
@@ -281,6 +292,7 @@ void LiveCheckPanel::hideEvent(QHideEvent* event) {
         m_dataSetMarks.clear();
         showMarks();
         liveCheckLabel->clear();
+        liveCheckLabel->setToolTip({});
     }
 }
 
@@ -303,7 +315,8 @@ void LiveCheckPanel::progress(std::size_t done, std::size_t total) {
     liveCheckLabel->setText(shownText(WindowText::CheckingProgress).arg(done).arg(total));
 }
 
-void LiveCheckPanel::deliver(std::vector<live::LiveResult> results) {
+void LiveCheckPanel::deliver(std::vector<live::LiveResult> results,
+                             const std::vector<ConfigError>& notSimulated) {
     showIdle();
     const access::AccessList& list = m_editor.list();
     m_variableMarks.clear();
@@ -338,11 +351,20 @@ void LiveCheckPanel::deliver(std::vector<live::LiveResult> results) {
             ++counts[static_cast<std::size_t>(mark.status)];
         }
     }
-    liveCheckLabel->setText(shownText(WindowText::LiveCheckSummary)
-                                .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")))
-                                .arg(counts[static_cast<std::size_t>(RowStatus::Ok)])
-                                .arg(counts[static_cast<std::size_t>(RowStatus::Failed)])
-                                .arg(counts[static_cast<std::size_t>(RowStatus::Unreachable)]));
+    QString summary = shownText(WindowText::LiveCheckSummary)
+                          .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")))
+                          .arg(counts[static_cast<std::size_t>(RowStatus::Ok)])
+                          .arg(counts[static_cast<std::size_t>(RowStatus::Failed)])
+                          .arg(counts[static_cast<std::size_t>(RowStatus::Unreachable)]);
+    QStringList reasons;
+    for (const ConfigError& error : notSimulated) {
+        reasons << errorText(error);
+    }
+    if (!reasons.isEmpty()) {
+        summary += QStringLiteral("  ") + shownText(WindowText::DevicesNotSimulated).arg(reasons.size());
+    }
+    liveCheckLabel->setText(summary);
+    liveCheckLabel->setToolTip(reasons.join(QLatin1Char('\n')));
     if (liveRepeatBox->isChecked() && isVisible()) {
         m_repeat->start();
     }

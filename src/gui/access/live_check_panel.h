@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/config_error.h"
 #include "core/live/live_check.h"
 #include "gui/access/row_status.h"
 #include "gui/common/background_job.h"
@@ -77,7 +78,8 @@ private:
     };
 
     void progress(std::size_t done, std::size_t total);
-    void deliver(std::vector<live::LiveResult> results);
+    // The findings of a check; against the simulation, also why catalog devices are not simulated.
+    void deliver(std::vector<live::LiveResult> results, const std::vector<ConfigError>& notSimulated);
     void showIdle();
     // Drops the marks of rows that no longer name what was checked, then shows the others.
     void revalidate();

@@ -129,9 +129,10 @@ TEST(Simulation, ServesEveryDeviceOfACatalog) {
     ASSERT_EQ(simulation.devices().size(), 2u);
     EXPECT_EQ(simulation.devices()[0].ied->fName(), "Trafo");
     EXPECT_EQ(simulation.devices()[1].ied->fName(), "Feeder1");
-    EXPECT_EQ(simulation.skipped(),
-              (std::vector<std::string>{"The catalog file \"substation.scd\" holds no IED \"Nobody\".",
-                                        "The catalog file \"gone.scd\" does not exist."}));
+    ASSERT_EQ(simulation.skipped().size(), 2u);
+    EXPECT_STREQ(simulation.skipped()[0].what(),
+                 "The catalog file \"substation.scd\" holds no IED \"Nobody\"");
+    EXPECT_STREQ(simulation.skipped()[1].what(), "The catalog file \"gone.scd\" does not exist");
 
     live::LiveRow row;
     row.address = "10.0.1.33";

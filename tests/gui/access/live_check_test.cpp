@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
@@ -139,7 +140,9 @@ private slots:
         VC::CatalogRow item;
         item.cells = {"Bay1", "bay1.icd", "Bay1"};
         item.present.set();
-        access.catalog = {item};
+        VC::CatalogRow gone = item;
+        gone.cells = {"Gone", "gone.icd", "Gone"};
+        access.catalog = {item, gone};
         access.variables = {variable("Bay1CTRL/Q0XCBR1.Pos.stVal", 102, "10", "Dbpos", "10.0.0.5"),
                             variable("Bay1CTRL/Q0XCBR1.Pos.stNone", 102, "11", "BOOLEAN", "10.0.0.5")};
         sw::test::writeFile(project.paths.accessFile(), VC::accessFileBytes(access));
@@ -154,6 +157,16 @@ private slots:
         QCOMPARE(hover(dialog.variablesTable, 0), QStringLiteral("var 1 ok 00"));
         QCOMPARE(status(dialog.variablesTable, 1), RowStatus::Failed);
         QCOMPARE(hover(dialog.variablesTable, 1), QStringLiteral("var 2 missing"));
+        // The label says that a catalog device is not simulated, and why.
+        QVERIFY(dialog.liveCheckPanel->liveCheckLabel->text().endsWith(
+            QStringLiteral("1 of the catalog's devices not simulated (point here for why)")));
+        QCOMPARE(dialog.liveCheckPanel->liveCheckLabel->toolTip(),
+                 QStringLiteral("The catalog file \"gone.icd\" does not exist"));
+        // The label says that a catalog device is not simulated, and why.
+        QVERIFY(dialog.liveCheckPanel->liveCheckLabel->text().endsWith(
+            QStringLiteral("1 of the catalog's devices not simulated (point here for why)")));
+        QCOMPARE(dialog.liveCheckPanel->liveCheckLabel->toolTip(),
+                 QStringLiteral("The catalog file \"gone.icd\" does not exist"));
 
         // Turned off, the findings against the simulation go.
         dialog.liveCheckPanel->liveSimulateBox->setChecked(false);
