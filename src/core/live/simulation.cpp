@@ -165,17 +165,16 @@ ServedNode attributeNode(const SclIed& ied, const SclDataAttribute& attribute, b
     return attribute.arraySize() != 0 ? arrayOf(std::move(node), attribute.arraySize()) : node;
 }
 
+// How many of the objects or attributes have `fc`: a node's components are sized before they are filled,
+// since a model holds millions of nodes and none of them should hold spare room.
+template <class Objects> std::size_t countWithFc(const Objects& objects, const std::string& fc) {
+    return static_cast<std::size_t>(std::count_if(objects.begin(), objects.end(),
+                                                  [&fc](const auto* object) { return hasFc(*object, fc); }));
+}
+
 ServedNode objectNode(const SclIed& ied, const SclDataObject& object, const std::string& fc) {
     ServedNode node = structure(object.fName());
-    // Sized before it is filled: a model holds millions of nodes, and none of them spare room.
-    std::size_t components = 0;
-    for (const SclDataObject* child : object.dataObjects()) {
-        components += hasFc(*child, fc) ? 1u : 0u;
-    }
-    for (const SclDataAttribute* attribute : object.dataAttributes()) {
-        components += hasFc(*attribute, fc) ? 1u : 0u;
-    }
-    node.components.reserve(components);
+    node.components.reserve(countWithFc(object.dataObjects(), fc) + countWithFc(object.dataAttributes(), fc));
     for (const SclDataObject* child : object.dataObjects()) {
         if (hasFc(*child, fc)) {
             node.components.push_back(objectNode(ied, *child, fc));
@@ -381,10 +380,7 @@ mms::ServedModel simulatedModel(const SclIed& ied) {
             });
             for (const std::string& fc : fcs) {
                 ServedNode& group = served.components.emplace_back(structure(fc));
-                const SclList<SclDataObject> objects = node->dataObjects();
-                group.components.reserve(static_cast<std::size_t>(
-                    std::count_if(objects.begin(), objects.end(),
-                                  [&fc](const SclDataObject* object) { return hasFc(*object, fc); })));
+                group.components.reserve(countWithFc(node->dataObjects(), fc));
                 for (const SclDataObject* object : node->dataObjects()) {
                     if (hasFc(*object, fc)) {
                         group.components.push_back(objectNode(ied, *object, fc));

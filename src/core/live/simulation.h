@@ -44,8 +44,8 @@ private:
 
 struct LiveRow;
 
-// The loopback address the simulation serves on unless the user names another.
-inline constexpr std::uint32_t kLoopbackAddress = 0x7F000001;
+// The simulation serves on loopback unless the user names another address.
+using mms::kLoopbackAddress;
 
 // Every device of a project's catalog, each served on `address` at a port of its own.
 class SimulatedCatalog {

@@ -66,10 +66,9 @@ void MmsListener::askToStop() {
     }
     // The accept loop looks at the flag seldom, so that an idle simulation of hundreds of devices costs
     // nothing; a connection of our own wakes it at once. It is never served: the loop sees the flag.
-    const std::uint32_t loopback = 0x7F000001;
     platform::TcpSocket wake;
     bool pending = false;
-    if (wake.connect(m_address == 0 ? loopback : m_address, m_port, pending).empty() && pending) {
+    if (wake.connect(m_address == 0 ? kLoopbackAddress : m_address, m_port, pending).empty() && pending) {
         std::string reason;
         wake.wait(platform::TcpSocket::Wait::Writable, std::chrono::milliseconds(100), reason);
     }

@@ -16,6 +16,9 @@
 // rules, or whose messages exceed the negotiated size, is closed.
 namespace sw::mms {
 
+// The loopback address (host byte order), where servers listen unless the user names another address.
+inline constexpr std::uint32_t kLoopbackAddress = 0x7F000001;
+
 // What answers a request of the data phase.
 using AnswerRequest = std::function<Bytes(ByteView pdu, MmsServer::Association& association)>;
 

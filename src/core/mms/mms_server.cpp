@@ -379,15 +379,15 @@ void ServedModel::index() {
     }
 }
 
-void ServedModel::listNames(ServedDomain& domain) {
-    if (!domain.names.empty() || domain.variables.empty()) {
+void ServedDomain::listNames() {
+    if (!names.empty() || variables.empty()) {
         return;
     }
-    for (const ServedNode& variable : domain.variables) {
-        domain.names.push_back(variable.name);
-        collectNames(variable, variable.name, domain.names);
+    for (const ServedNode& variable : variables) {
+        names.push_back(variable.name);
+        collectNames(variable, variable.name, names);
     }
-    std::sort(domain.names.begin(), domain.names.end());
+    std::sort(names.begin(), names.end());
 }
 
 const ServedDomain* ServedModel::domain(std::string_view name) const {
@@ -697,7 +697,7 @@ Bytes MmsServer::getNameList(std::uint32_t invokeId, const BerElement& service, 
             throw Refusal{false, kErrorClassAccess, kAccessObjectNonExistent};
         }
         if (kind == 0) {
-            ServedModel::listNames(*domain);
+            domain->listNames();
             names = &domain->names;
         } else if (kind == 2) {
             for (const auto& [name, members] : domain->lists) {

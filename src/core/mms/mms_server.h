@@ -70,9 +70,11 @@ struct ServedDomain {
     std::string name;
     std::vector<ServedNode> variables;
     std::map<std::string, std::vector<ListMember>> lists;
-    // Every variable and component name, sorted; made when a client first asks for the names, so that a
-    // model nobody browses does not hold them.
+    // Every variable and component name, sorted; made by listNames() when a client first asks for the
+    // names, so that a model nobody browses does not hold them.
     std::vector<std::string> names;
+
+    void listNames();
 };
 
 struct ServedModel {
@@ -80,8 +82,6 @@ struct ServedModel {
 
     // Sorts domains and variables; call once the model is complete.
     void index();
-    // Lists every name of the domain into its `names`, unless that is done.
-    static void listNames(ServedDomain& domain);
     const ServedDomain* domain(std::string_view name) const;
     ServedDomain* domain(std::string_view name);
     // The node an item names ("GGIO1$ST$Ind1$stVal"), or null.
