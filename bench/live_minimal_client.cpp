@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
         client.conclude();
         std::size_t values = 0;
         for (const sw::mms::AccessResult& result : results) {
-            values += result.value ? 1u : 0u;
+            values += result.data ? 1u : 0u;
         }
         return values == count ? 0 : 1;
     } catch (const std::exception&) {

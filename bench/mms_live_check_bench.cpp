@@ -57,7 +57,7 @@ void BM_LiveCheckVersusSingleReads(benchmark::State& state) {
         auto start = std::chrono::steady_clock::now();
         for (const sw::mms::ObjectName& name : names) {
             const auto result = loop.read({name});
-            if (!result.value || !(*result.value)[0].value) {
+            if (!result.value || !(*result.value)[0].data) {
                 state.SkipWithError("a single read failed");
                 return;
             }

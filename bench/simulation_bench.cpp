@@ -231,8 +231,8 @@ double timedRead(std::uint16_t port, const std::vector<sw::mms::ObjectName>& nam
     const std::vector<sw::mms::AccessResult> results = client.readMany(names);
     const double t = seconds(Clock::now() - start);
     client.conclude();
-    values = static_cast<std::size_t>(
-        std::count_if(results.begin(), results.end(), [](const auto& result) { return result.value; }));
+    values = static_cast<std::size_t>(std::count_if(
+        results.begin(), results.end(), [](const auto& result) { return result.data.has_value(); }));
     return t;
 }
 

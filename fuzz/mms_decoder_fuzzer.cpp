@@ -1,3 +1,4 @@
+#include "core/iec61850/values.h"
 #include "core/mms/mms_pdu.h"
 #include "core/mms/osi_stack.h"
 
@@ -23,7 +24,7 @@ void walk(mms::BerReader reader) {
         if (element.tag.constructed) {
             walk(mms::BerReader::inside(element));
         } else if (element.tag.tagClass == mms::TagClass::Context) {
-            attempt([&] { mms::decodeData(element); });
+            attempt([&] { sw::iec61850::formatValue(sw::iec61850::decodeValue(element)); });
         }
     }
 }

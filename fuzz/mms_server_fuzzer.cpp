@@ -1,3 +1,5 @@
+#include "core/iec61850/control_model.h"
+#include "core/mms/data_encoders.h"
 #include "core/mms/mms_server.h"
 #include "core/mms/osi_stack.h"
 
@@ -66,7 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) {
         return 0;
     }
-    static mms::MmsServer server(model());
+    static mms::MmsServer& server = []() -> mms::MmsServer& {
+        static mms::MmsServer served(model());
+        iec61850::serveControls(served);
+        return served;
+    }();
     const mms::ByteView bytes(data + 1, size - 1);
     try {
         switch (data[0] % 3) {

@@ -1,3 +1,5 @@
+#include "core/iec61850/basic_types.h"
+
 #include "mms_server_double.h"
 #include "test_support.h"
 
@@ -181,6 +183,79 @@ TEST(LiveCommand, SimulatedChecksTheRowsAgainstTheCatalogDevices) {
         "var 5 unreachable no simulated device stands for 10.0.0.9\nds 1 ok 4\n"
         "goose 1 ok GoEna=false GoID=\"GoCB_Status\" DstAddress={010ccd010000,4,0,0}\n";
     EXPECT_EQ(lines, expected) << result.stderrText;
+}
+
+// Every basic type through the whole loop: an SCL attribute of the type, served by the simulation, read
+// by the live check as the type the list names, and stored in the image under its name. A control of an
+// integer type is looked up, not read, and its type matches too.
+TEST(LiveCommand, SimulatedReadsEveryBasicTypeAsTheTypeTheListNames) {
+    sw::test::TempDir project;
+    std::filesystem::create_directories(project / "ICD_Catalog");
+    std::string attributes;
+    std::string variables;
+    std::size_t row = 0;
+    for (const sw::iec61850::BasicType& type : sw::iec61850::kBasicTypes) {
+        const std::string name = "a" + std::to_string(row);
+        const std::string typeName(type.name);
+        const std::string typeId = typeName == "Enum"     ? " type=\"Kinds\""
+                                   : typeName == "Struct" ? " type=\"Pair\""
+                                                          : "";
+        attributes += "<DA name=\"" + name + "\" bType=\"" + typeName + "\"" + typeId + " fc=\"ST\"/>";
+        variables += "<DA_Item Index=\"0\" bType=\"" + typeName +
+                     "\" fc=\"ST\" Reference=\"TypesLD0/GGIO1.Obj." + name +
+                     "\" IPAddress=\"10.0.0.1\" Port=\"102\" OnChange=\"Y\" OnCMD=\"N\" OnTimer=\"N\" "
+                     "Time=\"\" Position=\"" +
+                     std::to_string(row) +
+                     "\" StartBit=\"\" ReadWrite=\"Read\" "
+                     "Convertion=\"None\" MoltFact=\"1\" Mnemonic=\"\"/>";
+        ++row;
+    }
+    attributes += "<DA name=\"ctl\" bType=\"INT8U\" fc=\"CO\"/>";
+    variables += "<DA_Item Index=\"0\" bType=\"INT8U\" fc=\"CO\" Reference=\"TypesLD0/GGIO1.Obj.ctl\" "
+                 "IPAddress=\"10.0.0.1\" Port=\"102\" OnChange=\"N\" OnCMD=\"Y\" OnTimer=\"N\" Time=\"\" "
+                 "Position=\"" +
+                 std::to_string(row) +
+                 "\" StartBit=\"\" ReadWrite=\"Write\" "
+                 "Convertion=\"None\" MoltFact=\"1\" Mnemonic=\"\"/>";
+    sw::test::writeFile(
+        project / "ICD_Catalog" / "types.icd",
+        "<SCL><IED name=\"Types\"><AccessPoint name=\"AP1\"><Server><LDevice inst=\"LD0\">"
+        "<LN0 lnClass=\"LLN0\" inst=\"\" lnType=\"LLN0T\"/><LN lnClass=\"GGIO\" inst=\"1\" lnType=\"GGIOT\"/>"
+        "</LDevice></Server></AccessPoint></IED><DataTypeTemplates><LNodeType id=\"LLN0T\" lnClass=\"LLN0\"/>"
+        "<LNodeType id=\"GGIOT\" lnClass=\"GGIO\"><DO name=\"Obj\" type=\"ObjT\"/></LNodeType>"
+        "<DOType id=\"ObjT\" cdc=\"XYZ\">" +
+            attributes +
+            "</DOType>"
+            "<DAType id=\"Pair\"><BDA name=\"x\" bType=\"INT32\"/><BDA name=\"y\" "
+            "bType=\"BOOLEAN\"/></DAType>"
+            "<EnumType id=\"Kinds\"><EnumVal ord=\"1\">one</EnumVal></EnumType></DataTypeTemplates></SCL>");
+    sw::test::writeFile(project / "IEC_61850_Client.xml",
+                        accessFile(variables, "", "<ICD_File Name=\"Types\" FileName=\"types.icd\"/>"));
+
+    const auto live = sw::test::runProcess({SW_CLI_PATH, "live", project.path().string(), "--simulated"});
+    EXPECT_EQ(live.exitCode, 0) << live.stdoutText << live.stderrText;
+    std::size_t line = 0;
+    for (std::size_t start = 0; start < live.stdoutText.size(); ++line) {
+        const std::size_t end = live.stdoutText.find('\n', start);
+        const std::string text = live.stdoutText.substr(start, end - start);
+        const std::string expected = "var " + std::to_string(line + 1) + " ok";
+        EXPECT_EQ(text.substr(0, expected.size()), expected)
+            << (line < row ? std::string(sw::iec61850::kBasicTypes[line].name) : std::string("the control"));
+        start = end == std::string::npos ? end : end + 1;
+    }
+    EXPECT_EQ(line, row + 1);
+    EXPECT_NE(live.stdoutText.find("var " + std::to_string(row + 1) + " ok (a control: not read)\n"),
+              std::string::npos)
+        << live.stdoutText;
+
+    const auto build = sw::test::runProcess({SW_CLI_PATH, "build", project.path().string()});
+    ASSERT_EQ(build.exitCode, 0) << build.stdoutText << build.stderrText;
+    const auto dump = sw::test::runProcess({SW_CLI_PATH, "dump", (project / "bin" / "bank2.bin").string()});
+    ASSERT_EQ(dump.exitCode, 0) << dump.stdoutText << dump.stderrText;
+    for (const sw::iec61850::BasicType& type : sw::iec61850::kBasicTypes) {
+        EXPECT_NE(dump.stdoutText.find("bType \"" + std::string(type.name) + "\""), std::string::npos)
+            << type.name;
+    }
 }
 
 TEST(LiveCommand, RefusesUsageErrors) {

@@ -3,6 +3,8 @@
 #include "loopback_socket.h"
 #include "test_project.h"
 
+#include "read_values.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -49,7 +51,7 @@ TEST(Simulate, ServesOneIedOfAFileUntilTerminated) {
     client.connect("127.0.0.1", static_cast<std::uint16_t>(std::stoi(port)), {});
     const auto read = client.read({{"Bay1CTRL", "Q0XCBR1$ST$Pos$stVal"}});
     ASSERT_TRUE(read.value);
-    EXPECT_EQ((*read.value)[0].value->type, sw::mms::DataType::BitString);
+    EXPECT_EQ(sw::test::valueType((*read.value)[0]), sw::mms::DataType::BitString);
     client.conclude();
 
     ::kill(child, SIGTERM);

@@ -2,6 +2,7 @@
 
 #include "loopback_socket.h"
 
+#include "core/mms/data_encoders.h"
 #include "core/mms/mms_server.h"
 #include "core/mms/osi_stack.h"
 #include "core/mms/server_connection.h"

@@ -13,11 +13,11 @@
 
 namespace sw::test {
 
-// Exchanges captured with an independent MMS server, kept as text in the shared folder beside the
-// project: "C: " lines hold the client's TPKTs in hex, "S: " lines the server's answers, "# ---" starts
-// the next association.
+// Exchanges captured with an independent MMS server, kept as text among the test fixtures (their README
+// says how they were made): "C: " lines hold the client's TPKTs in hex, "S: " lines the server's answers,
+// "# ---" starts the next association.
 inline std::filesystem::path peerTranscriptFolder() {
-    return std::filesystem::path(SW_SHARED_DIR) / "mms-peer";
+    return std::filesystem::path(SW_FIXTURES_DIR) / "mms-peer";
 }
 
 inline mms::Bytes fromHex(std::string_view text) {

@@ -5,6 +5,7 @@
 #include "core/common/numbers.h"
 #include "core/common/trim.h"
 #include "core/common/utf8.h"
+#include "core/iec61850/basic_types.h"
 #include "core/language/builtin_texts.h"
 #include "core/language/lang_table.h"
 
@@ -18,14 +19,8 @@ namespace sw::access {
 
 namespace {
 
-// The basic types an SCL file names (IEC 61850-6, editions 1 to 2.1).
-constexpr std::string_view kBasicTypes[] = {
-    "BOOLEAN",     "INT8",         "INT16",        "INT24",   "INT32",        "INT64",       "INT128",
-    "INT8U",       "INT16U",       "INT24U",       "INT32U",  "INT64U",       "FLOAT32",     "FLOAT64",
-    "Enum",        "Dbpos",        "Tcmd",         "Quality", "Timestamp",    "VisString32", "VisString64",
-    "VisString65", "VisString129", "VisString255", "Octet6",  "Octet16",      "Octet64",     "Unicode255",
-    "Struct",      "EntryTime",    "Check",        "ObjRef",  "Currency",     "PhyComAddr",  "TrgOps",
-    "OptFlds",     "SvOptFlds",    "LogOptFlds",   "EntryID", "OctetString64"};
+// The basic types an SCL file names.
+constexpr auto& kBasicTypes = iec61850::kBasicTypeNames;
 // Functional constraints of IEC 61850-7-2 and -8-1.
 constexpr std::string_view kFunctionalConstraints[] = {"ST", "MX", "SP", "SV", "CF", "DC", "SG",
                                                        "SE", "SR", "OR", "BL", "EX", "CO", "US",

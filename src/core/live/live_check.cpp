@@ -4,6 +4,9 @@
 #include "core/access/access_schema.h"
 #include "core/common/ip_address.h"
 #include "core/common/numbers.h"
+#include "core/iec61850/basic_types.h"
+#include "core/iec61850/references.h"
+#include "core/iec61850/values.h"
 #include "core/mms/ber.h"
 #include "core/mms/mms_pdu.h"
 
@@ -11,7 +14,6 @@
 #include <array>
 #include <atomic>
 #include <cctype>
-#include <charconv>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -34,53 +36,12 @@ namespace {
 using access::DataSetColumn;
 using access::MemberColumn;
 using access::VariableColumn;
-
-bool validPart(std::string_view part) {
-    return !part.empty() && part.find('$') == std::string_view::npos;
-}
-
-std::string dotsToDollars(std::string_view text) {
-    std::string out(text);
-    std::replace(out.begin(), out.end(), '.', '$');
-    return out;
-}
-
-// "LD/LN.rest" split at the slash and the first dot after it.
-struct SplitReference {
-    std::string_view domain;
-    std::string_view node;
-    std::string_view rest;
-};
-
-std::optional<SplitReference> splitReference(std::string_view reference) {
-    const std::size_t slash = reference.find('/');
-    if (slash == std::string_view::npos) {
-        return std::nullopt;
-    }
-    const std::string_view domain = reference.substr(0, slash);
-    const std::string_view path = reference.substr(slash + 1);
-    const std::size_t dot = path.find('.');
-    if (dot == std::string_view::npos || !validPart(domain) || path.find('/') != std::string_view::npos) {
-        return std::nullopt;
-    }
-    SplitReference split{domain, path.substr(0, dot), path.substr(dot + 1)};
-    if (!validPart(split.node) || split.rest.empty()) {
-        return std::nullopt;
-    }
-    // Every dotted part must name something.
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t next = split.rest.find('.', start);
-        if (!validPart(split.rest.substr(start, next - start))) {
-            return std::nullopt;
-        }
-        if (next == std::string_view::npos) {
-            break;
-        }
-        start = next + 1;
-    }
-    return split;
-}
+using iec61850::dataSetName;
+using iec61850::formatValue;
+using iec61850::gooseControlName;
+using iec61850::memberReference;
+using iec61850::Value;
+using iec61850::variableName;
 
 std::string_view kindWord(RowKind kind) {
     switch (kind) {
@@ -169,49 +130,26 @@ bool readHasEffect(const LiveRow& row) {
     return false;
 }
 
-// The range of the integer basic types narrower than the 64 bits the decoder takes; nothing for others.
-std::optional<std::pair<long long, unsigned long long>> integerRange(std::string_view bType) {
-    static const std::map<std::string_view, std::pair<long long, unsigned long long>> kRanges = {
-        {"INT8", {-128, 127}},
-        {"INT16", {-32768, 32767}},
-        {"INT24", {-8388608, 8388607}},
-        {"INT32", {-2147483648LL, 2147483647ULL}},
-        {"INT8U", {0, 255}},
-        {"INT16U", {0, 65535}},
-        {"INT24U", {0, 16777215}},
-        {"INT32U", {0, 4294967295ULL}},
-    };
-    const auto it = kRanges.find(bType);
-    return it == kRanges.end() ? std::nullopt : std::optional(it->second);
+// Whether an integer read lies outside the values of the row's type: the server's type is wider.
+bool outsideDeclaredRange(const iec61850::BasicType& type, const Value& value) {
+    return (value.type == DataType::Integer && iec61850::outsideRange(type, value.integer)) ||
+           (value.type == DataType::Unsigned && iec61850::outsideRange(type, value.unsignedInteger));
 }
 
-// Whether a decoded integer's text lies outside the declared type's range: the server's type is wider.
-bool outsideDeclaredRange(std::string_view bType, std::string_view text) {
-    const auto range = integerRange(bType);
-    if (!range || text.empty()) {
-        return false;
-    }
-    if (text.front() == '-') {
-        long long value = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        return error != std::errc() || end != text.data() + text.size() || value < range->first;
-    }
-    unsigned long long value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error != std::errc() || end != text.data() + text.size() || value > range->second;
-}
-
-void judgeType(const LiveRow& row, DataType found, std::string text, LiveResult& result) {
-    const std::optional<DataType> expected = expectedType(row.bType);
-    if (expected && found != expected) {
+// Judges a variable's type as the server gives it, and its value where one was read, against the row's
+// basic type. `shown` stands in the result where no value was read (a control, an unreadable variable).
+void judgeType(const LiveRow& row, DataType found, const Value* value, std::string shown,
+               LiveResult& result) {
+    const std::optional<iec61850::BasicType> expected = iec61850::sclBasicType(row.bType);
+    if (expected && found != expected->mmsType) {
         result.status = LiveStatus::WrongType;
-        result.detail = std::string(dataTypeName(*expected)) + " " + std::string(dataTypeName(found));
-    } else if (expected && outsideDeclaredRange(row.bType, text)) {
+        result.detail = std::string(dataTypeName(expected->mmsType)) + " " + std::string(dataTypeName(found));
+    } else if (expected && value != nullptr && outsideDeclaredRange(*expected, *value)) {
         result.status = LiveStatus::WrongType;
-        result.detail = row.bType + " " + text;
+        result.detail = row.bType + " " + formatValue(*value);
     } else {
         result.status = LiveStatus::Ok;
-        result.detail = std::move(text);
+        result.detail = value != nullptr ? formatValue(*value) : std::move(shown);
     }
 }
 
@@ -237,8 +175,14 @@ void checkVariables(MmsClient& client, const std::vector<LiveRow>& rows,
     const std::vector<AccessResult> read = client.readMany(names);
     for (std::size_t k = 0; k < asked.size(); ++k) {
         LiveResult& result = results[asked[k]];
-        if (read[k].value) {
-            judgeType(rows[asked[k]], read[k].value->type, read[k].value->text, result);
+        if (read[k].data) {
+            try {
+                const Value value = iec61850::decodeValue(*read[k].data);
+                judgeType(rows[asked[k]], value.type, &value, {}, result);
+            } catch (const mms::ProtocolError& error) {
+                result.status = LiveStatus::Error;
+                result.detail = error.what();
+            }
             continue;
         }
         if (read[k].objectMissing()) {
@@ -253,8 +197,8 @@ void checkVariables(MmsClient& client, const std::vector<LiveRow>& rows,
             result.detail = missing ? "" : read[k].errorText();
             continue;
         }
-        judgeType(rows[asked[k]], attributes.value->type, "(not readable: " + read[k].errorText() + ")",
-                  result);
+        judgeType(rows[asked[k]], attributes.value->type, nullptr,
+                  "(not readable: " + read[k].errorText() + ")", result);
     }
     for (const auto& [i, name] : controls) {
         LiveResult& result = results[i];
@@ -265,7 +209,7 @@ void checkVariables(MmsClient& client, const std::vector<LiveRow>& rows,
             result.detail = missing ? "" : attributes.errorText();
             continue;
         }
-        judgeType(rows[i], attributes.value->type, "(a control: not read)", result);
+        judgeType(rows[i], attributes.value->type, nullptr, "(a control: not read)", result);
     }
 }
 
@@ -335,14 +279,13 @@ void checkDataSet(MmsClient& client, const LiveRow& row, LiveResult& result) {
 constexpr std::array<std::string_view, 5> kGooseAttributes = {"DatSet", "GoEna", "GoID", "AppID",
                                                               "DstAddress"};
 
-// A visible string with `value` as the client shows one read, so that a value read compares with one a
-// row names however the client shows strings.
-std::string visibleStringText(const std::string& value) {
-    mms::BerWriter out;
-    out.text(mms::context(static_cast<std::uint32_t>(DataType::VisibleString)), value);
-    const mms::Bytes bytes = out.take();
-    mms::BerReader reader(bytes);
-    return mms::decodeData(reader.next()).text;
+// The value read of an attribute, or nothing where none was read or it could not be decoded.
+std::optional<Value> decodedValue(const AccessResult& result) {
+    try {
+        return result.data ? std::optional(iec61850::decodeValue(*result.data)) : std::nullopt;
+    } catch (const mms::ProtocolError&) {
+        return std::nullopt;
+    }
 }
 
 void checkGooseControls(MmsClient& client, const std::vector<LiveRow>& rows,
@@ -372,112 +315,43 @@ void checkGooseControls(MmsClient& client, const std::vector<LiveRow>& rows,
             result.status = LiveStatus::Missing;
             continue;
         }
-        if (!datSet.value) {
-            result.status = datSet.objectMissing() ? LiveStatus::Differs : LiveStatus::Error;
-            result.detail = datSet.objectMissing() ? "without DatSet" : "DatSet: " + datSet.errorText();
+        Value published;
+        try {
+            if (!datSet.data) {
+                result.status = datSet.objectMissing() ? LiveStatus::Differs : LiveStatus::Error;
+                result.detail = datSet.objectMissing() ? "without DatSet" : "DatSet: " + datSet.errorText();
+                continue;
+            }
+            published = iec61850::decodeValue(*datSet.data);
+        } catch (const mms::ProtocolError& error) {
+            result.status = LiveStatus::Error;
+            result.detail = "DatSet: " + std::string(error.what());
             continue;
         }
         // The server names the data set in MMS form, as "LD/LLN0$DataSet1".
-        const std::string expected = visibleStringText(dataSetName(rows[asked[k]].reference)->text());
-        if (datSet.value->type != DataType::VisibleString || datSet.value->text != expected) {
+        const std::string name = dataSetName(rows[asked[k]].reference)->text();
+        Value expected;
+        expected.type = DataType::VisibleString;
+        expected.octets.assign(name.begin(), name.end());
+        if (published != expected) {
             result.status = LiveStatus::Differs;
-            result.detail =
-                (datSet.value->text == visibleStringText("") ? std::string("publishes no data set")
-                                                             : "publishes " + datSet.value->text) +
-                ", not " + expected;
+            result.detail = (published.type == DataType::VisibleString && published.octets.empty()
+                                 ? std::string("publishes no data set")
+                                 : "publishes " + formatValue(published)) +
+                            ", not " + formatValue(expected);
             continue;
         }
         result.status = LiveStatus::Ok;
         for (std::size_t a = 1; a < kGooseAttributes.size(); ++a) {
-            if (attributes[a].value) {
+            if (const std::optional<Value> value = decodedValue(attributes[a])) {
                 result.detail += (result.detail.empty() ? "" : " ") + std::string(kGooseAttributes[a]) + "=" +
-                                 attributes[a].value->text;
+                                 formatValue(*value);
             }
         }
     }
 }
 
 } // namespace
-
-std::optional<ObjectName> variableName(std::string_view reference, std::string_view fc) {
-    const auto split = splitReference(reference);
-    if (!split || !validPart(fc) || fc.find('.') != std::string_view::npos) {
-        return std::nullopt;
-    }
-    return ObjectName{std::string(split->domain),
-                      std::string(split->node) + "$" + std::string(fc) + "$" + dotsToDollars(split->rest)};
-}
-
-std::optional<ObjectName> dataSetName(std::string_view reference) {
-    const auto split = splitReference(reference);
-    if (!split || split->rest.find('.') != std::string_view::npos) {
-        return std::nullopt;
-    }
-    return ObjectName{std::string(split->domain), std::string(split->node) + "$" + std::string(split->rest)};
-}
-
-std::optional<ObjectName> gooseControlName(std::string_view dataSetReference, std::string_view gooseName) {
-    const auto split = splitReference(dataSetReference);
-    if (!split || !validPart(gooseName) || gooseName.find('.') != std::string_view::npos) {
-        return std::nullopt;
-    }
-    return ObjectName{std::string(split->domain), "LLN0$GO$" + std::string(gooseName)};
-}
-
-std::string memberReference(const mms::ListMember& listMember) {
-    const ObjectName& member = listMember.name;
-    std::string out = member.domain.empty() ? std::string() : member.domain + "/";
-    std::size_t part = 0;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t next = member.item.find('$', start);
-        const std::string_view piece = std::string_view(member.item).substr(start, next - start);
-        if (part != 1) { // the functional constraint
-            out += part == 0 ? "" : ".";
-            out += piece;
-        }
-        ++part;
-        if (next == std::string::npos) {
-            break;
-        }
-        start = next + 1;
-    }
-    return out + listMember.accessText();
-}
-
-std::optional<DataType> expectedType(std::string_view bType) {
-    // Servers send a PhyComAddr as a structure of Addr, PRIORITY, VID and APPID, not as octets.
-    static const std::map<std::string_view, DataType> kTypes = {
-        {"BOOLEAN", DataType::Boolean},       {"INT8", DataType::Integer},
-        {"INT16", DataType::Integer},         {"INT24", DataType::Integer},
-        {"INT32", DataType::Integer},         {"INT64", DataType::Integer},
-        {"INT128", DataType::Integer},        {"Enum", DataType::Integer},
-        {"INT8U", DataType::Unsigned},        {"INT16U", DataType::Unsigned},
-        {"INT24U", DataType::Unsigned},       {"INT32U", DataType::Unsigned},
-        {"INT64U", DataType::Unsigned},       {"FLOAT32", DataType::FloatingPoint},
-        {"FLOAT64", DataType::FloatingPoint}, {"Dbpos", DataType::BitString},
-        {"Tcmd", DataType::BitString},        {"Quality", DataType::BitString},
-        {"Check", DataType::BitString},       {"TrgOps", DataType::BitString},
-        {"OptFlds", DataType::BitString},     {"SvOptFlds", DataType::BitString},
-        {"Timestamp", DataType::UtcTime},     {"EntryTime", DataType::BinaryTime},
-        {"ObjRef", DataType::VisibleString},  {"Currency", DataType::VisibleString},
-        {"EntryID", DataType::OctetString},   {"PhyComAddr", DataType::Structure},
-        {"Struct", DataType::Structure},
-    };
-    if (const auto it = kTypes.find(bType); it != kTypes.end()) {
-        return it->second;
-    }
-    if (bType.starts_with("VisString")) {
-        return DataType::VisibleString;
-    }
-    if (bType.starts_with("Unicode")) {
-        return DataType::MmsString;
-    }
-    if (bType.starts_with("Octet")) {
-        return DataType::OctetString;
-    }
-    return std::nullopt;
-}
 
 namespace {
 

@@ -23,25 +23,6 @@ struct AccessFile;
 // ends early when its stop token fires.
 namespace sw::live {
 
-// --- From the access list's references to MMS names (IEC 61850-8-1).
-
-// "IED1LD0/GGIO1.Ind1.stVal" with fc "ST" -> domain "IED1LD0", item "GGIO1$ST$Ind1$stVal". Nothing when
-// the reference has no logical device, no logical node, or the fc is empty.
-std::optional<mms::ObjectName> variableName(std::string_view reference, std::string_view fc);
-// "IED1LD0/LLN0.DataSet1" -> domain "IED1LD0", item "LLN0$DataSet1".
-std::optional<mms::ObjectName> dataSetName(std::string_view reference);
-// The GOOSE control block `gooseName` of the logical device of a data set's reference, in LLN0.
-std::optional<mms::ObjectName> gooseControlName(std::string_view dataSetReference,
-                                                std::string_view gooseName);
-// A data set member as its reference: "LD/GGIO1$ST$Ind1$stVal" -> "LD/GGIO1.Ind1.stVal" (the fc, the
-// second part of the item, dropped), followed by the part its alternate access selects:
-// "LD/MHAI1$MX$HA$phsAHar" with element 9, component cVal -> "LD/MHAI1.HA.phsAHar(9).cVal".
-std::string memberReference(const mms::ListMember& member);
-
-// The MMS type a basic type reads as; nothing for a basic type the check does not know, whose type is
-// then not compared.
-std::optional<mms::DataType> expectedType(std::string_view bType);
-
 // --- The check.
 
 enum class RowKind { Variable, DataSet, Goose };

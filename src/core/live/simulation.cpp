@@ -4,7 +4,11 @@
 #include "core/common/ip_address.h"
 #include "core/common/numbers.h"
 #include "core/common/path_text.h"
+#include "core/iec61850/basic_types.h"
+#include "core/iec61850/control_model.h"
+#include "core/iec61850/references.h"
 #include "core/live/live_check.h"
+#include "core/mms/data_encoders.h"
 #include "core/scl/scl_model.h"
 
 #include <algorithm>
@@ -18,45 +22,6 @@ namespace {
 
 using mms::DataType;
 using mms::ServedNode;
-
-struct LeafType {
-    DataType type;
-    std::int32_t size;
-};
-
-// The MMS type and size of each basic type, as servers of this field declare them.
-std::optional<LeafType> leafType(std::string_view bType) {
-    static const std::map<std::string_view, LeafType> kTypes = {
-        {"BOOLEAN", {DataType::Boolean, 0}},         {"INT8", {DataType::Integer, 8}},
-        {"INT16", {DataType::Integer, 16}},          {"INT24", {DataType::Integer, 24}},
-        {"INT32", {DataType::Integer, 32}},          {"INT64", {DataType::Integer, 64}},
-        {"INT128", {DataType::Integer, 64}},         {"Enum", {DataType::Integer, 8}},
-        {"INT8U", {DataType::Unsigned, 8}},          {"INT16U", {DataType::Unsigned, 16}},
-        {"INT24U", {DataType::Unsigned, 24}},        {"INT32U", {DataType::Unsigned, 32}},
-        {"INT64U", {DataType::Unsigned, 64}},        {"FLOAT32", {DataType::FloatingPoint, 32}},
-        {"FLOAT64", {DataType::FloatingPoint, 64}},  {"Dbpos", {DataType::BitString, 2}},
-        {"Tcmd", {DataType::BitString, 2}},          {"Quality", {DataType::BitString, 13}},
-        {"Check", {DataType::BitString, 2}},         {"TrgOps", {DataType::BitString, 6}},
-        {"OptFlds", {DataType::BitString, 10}},      {"SvOptFlds", {DataType::BitString, 5}},
-        {"Timestamp", {DataType::UtcTime, 0}},       {"EntryTime", {DataType::BinaryTime, 6}},
-        {"ObjRef", {DataType::VisibleString, -129}}, {"Currency", {DataType::VisibleString, -3}},
-        {"EntryID", {DataType::OctetString, 8}},     {"Octet64", {DataType::OctetString, -64}},
-    };
-    if (const auto it = kTypes.find(bType); it != kTypes.end()) {
-        return it->second;
-    }
-    for (const auto& [prefix, type] : {std::pair{std::string_view("VisString"), DataType::VisibleString},
-                                       std::pair{std::string_view("Unicode"), DataType::MmsString}}) {
-        if (bType.starts_with(prefix)) {
-            int size = 0;
-            for (const char c : bType.substr(prefix.size())) {
-                size = c >= '0' && c <= '9' && size < 100000 ? size * 10 + (c - '0') : size;
-            }
-            return LeafType{type, -std::max(size, 1)};
-        }
-    }
-    return std::nullopt;
-}
 
 ServedNode leaf(std::string name, DataType type, std::int32_t size, bool moving = false) {
     ServedNode node;
@@ -72,6 +37,20 @@ ServedNode structure(std::string name) {
     ServedNode node;
     node.name = std::move(name);
     node.type = DataType::Structure;
+    return node;
+}
+
+// A leaf of a basic type, or a structure of its components for a type servers send as one.
+ServedNode typedNode(std::string name, const iec61850::BasicType& type, bool moving = false) {
+    if (type.components.empty()) {
+        return leaf(std::move(name), type.mmsType, type.size, moving);
+    }
+    ServedNode node = structure(std::move(name));
+    node.components.reserve(type.components.size());
+    for (const iec61850::TypeComponent& component : type.components) {
+        node.components.push_back(
+            typedNode(std::string(component.name), *iec61850::findBasicType(component.basicType)));
+    }
     return node;
 }
 
@@ -141,10 +120,9 @@ std::optional<mms::Bytes> initialData(const ServedNode& node, std::string_view t
 
 ServedNode attributeNode(const SclIed& ied, const SclDataAttribute& attribute, bool measured) {
     ServedNode node;
-    if (attribute.fbType() == "PhyComAddr") {
-        node = structure(attribute.fName());
-        node.components = {leaf("Addr", DataType::OctetString, 6), leaf("PRIORITY", DataType::Unsigned, 8),
-                           leaf("VID", DataType::Unsigned, 16), leaf("APPID", DataType::Unsigned, 16)};
+    const std::optional<iec61850::BasicType> type = iec61850::sclBasicType(attribute.fbType());
+    if (type && !type->components.empty()) {
+        node = typedNode(attribute.fName(), *type);
     } else if (!attribute.isLeaf()) {
         node = structure(attribute.fName());
         node.components.reserve(attribute.dataAttributes().size());
@@ -152,9 +130,13 @@ ServedNode attributeNode(const SclIed& ied, const SclDataAttribute& attribute, b
             node.components.push_back(attributeNode(ied, *child, measured));
         }
     } else {
-        const LeafType type = leafType(attribute.fbType()).value_or(LeafType{DataType::VisibleString, -255});
-        node = leaf(attribute.fName(), type.type, type.size,
-                    measured && (type.type == DataType::FloatingPoint || type.type == DataType::Integer) &&
+        // A type no table knows is served as the longest visible string, which any text fits.
+        const iec61850::BasicType served = type && type->mmsType != DataType::Structure
+                                               ? *type
+                                               : iec61850::BasicType{"", DataType::VisibleString, -255};
+        node = leaf(attribute.fName(), served.mmsType, served.size,
+                    measured &&
+                        (served.mmsType == DataType::FloatingPoint || served.mmsType == DataType::Integer) &&
                         attribute.fName() != "q");
         if (const std::string* text = ied.initialValue(attribute)) {
             if (auto value = initialData(node, *text)) {
@@ -219,10 +201,8 @@ ServedNode gooseControl(const std::string& name, const std::string& dataSet) {
     block.components.push_back(leaf("ConfRev", DataType::Unsigned, 32));
     block.components.back().value = mms::unsignedData(1);
     block.components.push_back(leaf("NdsCom", DataType::Boolean, 0));
-    ServedNode address = structure("DstAddress");
+    ServedNode address = typedNode("DstAddress", *iec61850::findBasicType("PhyComAddr"));
     const std::uint8_t multicast[] = {0x01, 0x0C, 0xCD, 0x01, 0x00, 0x00};
-    address.components = {leaf("Addr", DataType::OctetString, 6), leaf("PRIORITY", DataType::Unsigned, 8),
-                          leaf("VID", DataType::Unsigned, 16), leaf("APPID", DataType::Unsigned, 16)};
     address.components[0].value = mms::octetStringData(multicast);
     address.components[1].value = mms::unsignedData(4, 8);
     block.components.push_back(std::move(address));
@@ -268,42 +248,6 @@ ServedNode reportControl(const SclReportControl& control, const std::string& nam
     }
     add("Owner", DataType::OctetString, -64);
     return block;
-}
-
-// A member's reference ("LD/LN.DO.DA(2).x") with its fc as a list member: the variable up to the first
-// array element, the rest as alternate access.
-std::optional<mms::ListMember> listMember(const std::string& reference, const std::string& fc) {
-    const std::size_t open = reference.find('(');
-    const std::string base = reference.substr(0, open);
-    const auto name = variableName(base, fc);
-    if (!name) {
-        return std::nullopt;
-    }
-    mms::ListMember member{*name, {}};
-    std::string_view rest =
-        open == std::string::npos ? std::string_view() : std::string_view(reference).substr(open);
-    while (!rest.empty()) {
-        if (rest.front() == '(') {
-            const std::size_t close = rest.find(')');
-            if (close == std::string_view::npos) {
-                return std::nullopt;
-            }
-            std::uint32_t index = 0;
-            for (const char c : rest.substr(1, close - 1)) {
-                index = index * 10 + static_cast<std::uint32_t>(c - '0');
-            }
-            member.access.push_back({true, index, {}});
-            rest.remove_prefix(close + 1);
-        } else if (rest.front() == '.') {
-            rest.remove_prefix(1);
-            const std::size_t end = rest.find_first_of(".(");
-            member.access.push_back({false, 0, std::string(rest.substr(0, end))});
-            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
-        } else {
-            return std::nullopt;
-        }
-    }
-    return member;
 }
 
 // The reference a data set member stands for: the data object's for a member naming a whole object.
@@ -391,7 +335,8 @@ mms::ServedModel simulatedModel(const SclIed& ied) {
                 std::vector<mms::ListMember>& members = domain.lists[served.name + "$" + dataSet->fName()];
                 const auto attributes = dataSet->dataAttributes();
                 for (std::size_t i = 0; i < attributes.size(); ++i) {
-                    if (auto member = listMember(memberReference(*dataSet, i), attributes[i]->fFC())) {
+                    if (auto member =
+                            iec61850::listMember(memberReference(*dataSet, i), attributes[i]->fFC())) {
                         members.push_back(std::move(*member));
                     }
                 }
@@ -411,9 +356,14 @@ mms::ServedModel simulatedModel(const SclIed& ied) {
 }
 
 SimulatedDevice::SimulatedDevice(const SclIed& ied, std::uint32_t address, std::uint16_t port)
-    : m_server(std::make_shared<mms::MmsServer>(
-          std::function<mms::ServedModel()>([&ied] { return simulatedModel(ied); }))),
-      m_listener(m_server, address, port) {}
+    : m_server(makeServer(ied)), m_listener(m_server, address, port) {}
+
+std::shared_ptr<mms::MmsServer> SimulatedDevice::makeServer(const SclIed& ied) {
+    auto server = std::make_shared<mms::MmsServer>(
+        std::function<mms::ServedModel()>([&ied] { return simulatedModel(ied); }));
+    iec61850::serveControls(*server);
+    return server;
+}
 
 SimulatedCatalog::SimulatedCatalog(const std::filesystem::path& catalogFolder,
                                    const std::vector<access::CatalogRow>& catalog, std::uint32_t address) {

@@ -38,6 +38,8 @@ public:
     void askToStop() { m_listener.askToStop(); }
 
 private:
+    static std::shared_ptr<mms::MmsServer> makeServer(const SclIed& ied);
+
     std::shared_ptr<mms::MmsServer> m_server;
     mms::MmsListener m_listener;
 };

@@ -271,42 +271,50 @@ void requirePrimitive(const BerElement& element, std::string_view what) {
     }
 }
 
-std::int64_t decodeInteger(const BerElement& element) {
-    requirePrimitive(element, "an integer");
-    const ByteView c = element.content;
-    if (c.empty()) {
-        fail(element.offset, "an integer has no content");
-    }
-    if (c.size() > 8) {
-        fail(element.offset, "an integer of " + std::to_string(c.size()) + " octets is too large");
-    }
-    std::uint64_t bits = (c[0] & 0x80) != 0 ? ~std::uint64_t{0} : 0;
-    for (const std::uint8_t octet : c) {
-        bits = bits << 8 | octet;
-    }
-    return static_cast<std::int64_t>(bits);
-}
+namespace {
 
-std::uint64_t decodeUnsigned(const BerElement& element) {
-    requirePrimitive(element, "an unsigned integer");
+// The octets of a primitive integer element as 64 bits, sign-extended or not, leading zero octets
+// dropped or not; `what` names the element in errors.
+std::uint64_t integerBits(const BerElement& element, const char* what, bool signExtend,
+                          bool dropLeadingZeros) {
+    requirePrimitive(element, what);
     ByteView c = element.content;
     if (c.empty()) {
         fail(element.offset, "an integer has no content");
     }
-    if ((c[0] & 0x80) != 0) {
-        fail(element.offset, "an unsigned integer is negative");
-    }
-    if (c.size() == 9 && c[0] == 0) {
+    while (dropLeadingZeros && c.size() > 1 && c[0] == 0) {
         c = c.subspan(1);
     }
     if (c.size() > 8) {
-        fail(element.offset, "an integer of " + std::to_string(c.size()) + " octets is too large");
+        fail(element.offset,
+             std::string(what) + " of " + std::to_string(element.content.size()) + " octets is too large");
     }
-    std::uint64_t value = 0;
+    std::uint64_t bits = signExtend && (c[0] & 0x80) != 0 ? ~std::uint64_t{0} : 0;
     for (const std::uint8_t octet : c) {
-        value = value << 8 | octet;
+        bits = bits << 8 | octet;
     }
-    return value;
+    return bits;
+}
+
+} // namespace
+
+std::int64_t decodeInteger(const BerElement& element) {
+    return static_cast<std::int64_t>(integerBits(element, "an integer", true, false));
+}
+
+std::uint64_t decodeUnsigned(const BerElement& element) {
+    if (!element.tag.constructed && !element.content.empty() && (element.content[0] & 0x80) != 0) {
+        fail(element.offset, "an unsigned integer is negative");
+    }
+    // A leading zero octet makes room for a top bit of nine octets' worth of value, no more.
+    if (element.content.size() == 9 && element.content[0] == 0) {
+        return integerBits(element, "an integer", false, true);
+    }
+    return integerBits(element, "an integer", false, false);
+}
+
+std::uint64_t decodeUnsignedData(const BerElement& element) {
+    return integerBits(element, "an unsigned integer", false, true);
 }
 
 bool decodeBoolean(const BerElement& element) {

@@ -129,6 +129,10 @@ private:
 // Contents of primitive elements. Each throws ProtocolError naming the element's offset.
 std::int64_t decodeInteger(const BerElement& element);
 std::uint64_t decodeUnsigned(const BerElement& element);
+// An MMS Unsigned. Servers that keep an 8-bit number write 255 as the single octet ff, which as a BER
+// integer would be -1: the octets are the number's bits, read as unsigned within 64 bits (leading zero
+// octets, as minimal encoders write before a set top bit, count for nothing).
+std::uint64_t decodeUnsignedData(const BerElement& element);
 bool decodeBoolean(const BerElement& element);
 // A visible string: printable ASCII only.
 std::string decodeVisibleString(const BerElement& element);

@@ -97,11 +97,8 @@ void MmsClient::connect(const std::string& address, std::uint16_t port, const Ti
     try {
         sendAll(osi::tpkt(osi::connectionRequest()), requestDeadline());
         const auto deadline = requestDeadline();
-        std::uint8_t header[osi::kTpktHeaderSize];
-        receiveExact(header, sizeof header, deadline);
-        Bytes tpdu(osi::tpktLength(header) - osi::kTpktHeaderSize);
-        receiveExact(tpdu.data(), tpdu.size(), deadline);
-        m_tpduSize = osi::parseConnectionConfirm(tpdu);
+        m_tpduSize = osi::parseConnectionConfirm(osi::receiveTpdu(
+            [this, deadline](std::uint8_t* into, std::size_t size) { receiveExact(into, size, deadline); }));
 
         sendData(osi::connectSpdu(initiateRequest(kProposedMaxPduSize)));
         const Bytes accepted = osi::acceptedMmsPdu(receiveTsdu(requestDeadline()));
@@ -146,41 +143,17 @@ void MmsClient::receiveExact(std::uint8_t* into, std::size_t size, Clock::time_p
 }
 
 void MmsClient::sendData(const Bytes& spdu) {
-    // One TSDU in data TPDUs of the granted size, all packets in one buffer.
-    const std::size_t payload = m_tpduSize - osi::kDataTpduHeaderSize;
-    Bytes packets;
-    packets.reserve(spdu.size() +
-                    (spdu.size() / payload + 1) * (osi::kTpktHeaderSize + osi::kDataTpduHeaderSize));
-    std::size_t offset = 0;
-    do {
-        const std::size_t chunk = std::min(payload, spdu.size() - offset);
-        Bytes tpdu = osi::dataTpduHeader(offset + chunk == spdu.size());
-        tpdu.insert(tpdu.end(), spdu.begin() + static_cast<std::ptrdiff_t>(offset),
-                    spdu.begin() + static_cast<std::ptrdiff_t>(offset + chunk));
-        const Bytes packet = osi::tpkt(tpdu);
-        packets.insert(packets.end(), packet.begin(), packet.end());
-        offset += chunk;
-    } while (offset < spdu.size());
-    sendAll(packets, requestDeadline());
+    sendAll(osi::tsduPackets(spdu, m_tpduSize), requestDeadline());
 }
 
 Bytes MmsClient::receiveTsdu(Clock::time_point deadline) {
-    Bytes tsdu;
-    for (;;) {
-        std::uint8_t header[osi::kTpktHeaderSize];
-        receiveExact(header, sizeof header, deadline);
-        Bytes tpdu(osi::tpktLength(header) - osi::kTpktHeaderSize);
-        receiveExact(tpdu.data(), tpdu.size(), deadline);
-        const osi::DataTpdu data = osi::parseDataTpdu(tpdu);
-        if (tsdu.size() + data.data.size() > osi::kMaxTsduSize) {
+    return osi::receiveTsdu(
+        [this, deadline](std::uint8_t* into, std::size_t size) { receiveExact(into, size, deadline); },
+        osi::kMaxTsduSize,
+        [this] {
             throw ProtocolError(m_peer + " sent a message larger than " + std::to_string(osi::kMaxTsduSize) +
                                 " bytes.");
-        }
-        tsdu.insert(tsdu.end(), data.data.begin(), data.data.end());
-        if (data.last) {
-            return tsdu;
-        }
-    }
+        });
 }
 
 MmsPdu MmsClient::request(const Bytes& pdu, Bytes& answer) {

@@ -11,16 +11,8 @@ namespace sw::mms {
 
 namespace {
 
-// A value's text is for one line of output. Strings up to the longest an IEC 61850 type holds show whole;
-// anything longer, and structures, arrays, bit and octet strings beyond the line's length, end in the
-// cut mark, so that a reader never takes a cut value for the server's.
-constexpr std::size_t kMaxValueText = 200;
-constexpr std::size_t kMaxStringCharacters = 255;
-constexpr std::string_view kCutMark = "\xE2\x80\xA6"; // U+2026, the ellipsis as one character
-
 [[noreturn]] void fail(std::size_t offset, const std::string& what) {
-    throw ProtocolError("Malformed message from the server: " + what + " (at byte " + std::to_string(offset) +
-                        ").");
+    throw ProtocolError("Malformed message received: " + what + " (at byte " + std::to_string(offset) + ").");
 }
 
 void writeObjectName(BerWriter& out, const ObjectName& name) {
@@ -58,50 +50,9 @@ Bytes confirmedRequest(std::uint32_t invokeId, const std::function<void(BerWrite
     return out.take();
 }
 
-// Cuts `text` to at most `size` octets without splitting a UTF-8 sequence, and marks that something was
-// left out.
-void cutText(std::string& text, std::size_t size) {
-    if (text.size() > size) {
-        while (size > 0 && (static_cast<std::uint8_t>(text[size]) & 0xC0) == 0x80) {
-            --size;
-        }
-        text.resize(size);
-    }
-    text += kCutMark;
-}
-
-// The string in quotes with quotes, backslashes and control characters escaped; characters (UTF-8 lead
-// octets) beyond kMaxStringCharacters are left out and the cut marked after the closing quote.
-void appendEscaped(std::string& out, const std::uint8_t* bytes, std::size_t size) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    out += '"';
-    std::size_t characters = 0;
-    std::size_t i = 0;
-    for (; i < size; ++i) {
-        const std::uint8_t c = bytes[i];
-        if ((c & 0xC0) != 0x80 && characters++ == kMaxStringCharacters) {
-            break;
-        }
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7F) {
-            out += "\\x";
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    out += '"';
-    if (i < size) {
-        out += kCutMark;
-    }
-}
-
 // An alternate access (a sequence of selections) as a path of steps. A path selects one part at each
 // level; a selection of several components, of a range of elements or of all of them, or a named one,
-// is refused as more than the check compares.
+// is refused as more than one reference names.
 void readAlternateAccess(const BerElement& access, std::vector<AccessStep>& path) {
     BerReader selections = BerReader::inside(access);
     if (selections.atEnd()) {
@@ -109,8 +60,8 @@ void readAlternateAccess(const BerElement& access, std::vector<AccessStep>& path
     }
     // What a list member may select but one reference cannot name.
     const auto notCompared = [](const std::string& what, std::size_t offset) {
-        throw ProtocolError("The server's list member " + what + " (at byte " + std::to_string(offset) +
-                            "), which the check does not compare.");
+        throw ProtocolError("A list member " + what + " (at byte " + std::to_string(offset) +
+                            "), which one reference cannot name.");
     };
     const BerElement selection = selections.next();
     if (!selections.atEnd()) {
@@ -168,85 +119,6 @@ void readAlternateAccess(const BerElement& access, std::vector<AccessStep>& path
     }
 }
 
-std::string hex(ByteView bytes) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (const std::uint8_t b : bytes) {
-        if (out.size() >= kMaxValueText) {
-            out += kCutMark;
-            break;
-        }
-        out += kHex[b >> 4];
-        out += kHex[b & 15];
-    }
-    return out;
-}
-
-std::string dateTimeText(std::int64_t seconds, std::int64_t milliseconds) {
-    using namespace std::chrono;
-    const sys_days day{days{seconds / 86400}};
-    const year_month_day date{day};
-    const std::int64_t inDay = seconds % 86400;
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02lld:%02lld:%02lld.%03lldZ",
-                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                  static_cast<unsigned>(date.day()), static_cast<long long>(inDay / 3600),
-                  static_cast<long long>(inDay / 60 % 60), static_cast<long long>(inDay % 60),
-                  static_cast<long long>(milliseconds));
-    return text;
-}
-
-// An MMS unsigned value. Servers that keep an 8-bit number write 255 as the single octet ff, which as a
-// two's-complement integer would be -1: the octets are the number's bits, read as unsigned within 64 bits
-// (a leading zero octet, as minimal encoders write before a set top bit, counts for nothing).
-std::uint64_t unsignedData(const BerElement& element) {
-    requirePrimitive(element, "an unsigned integer");
-    ByteView c = element.content;
-    if (c.empty()) {
-        fail(element.offset, "an integer has no content");
-    }
-    while (c.size() > 1 && c[0] == 0) {
-        c = c.subspan(1);
-    }
-    if (c.size() > 8) {
-        fail(element.offset,
-             "an unsigned integer of " + std::to_string(element.content.size()) + " octets is too large");
-    }
-    std::uint64_t value = 0;
-    for (const std::uint8_t octet : c) {
-        value = value << 8 | octet;
-    }
-    return value;
-}
-
-std::string floatText(const BerElement& element) {
-    const ByteView c = element.content;
-    char text[32];
-    if (c.size() == 5 && c[0] == 8) {
-        std::uint32_t bits = 0;
-        for (std::size_t i = 1; i < 5; ++i) {
-            bits = bits << 8 | c[i];
-        }
-        float value = 0;
-        std::memcpy(&value, &bits, sizeof value);
-        const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-        return std::string(text, end);
-    }
-    if (c.size() == 9 && c[0] == 11) {
-        std::uint64_t bits = 0;
-        for (std::size_t i = 1; i < 9; ++i) {
-            bits = bits << 8 | c[i];
-        }
-        double value = 0;
-        std::memcpy(&value, &bits, sizeof value);
-        const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-        return std::string(text, end);
-    }
-    fail(element.offset,
-         "a floating-point value of " + std::to_string(c.size()) + " octets and exponent width " +
-             (c.empty() ? std::string("none") : std::to_string(c[0])) + " is not single or double");
-}
-
 } // namespace
 
 std::string_view dataTypeName(DataType type) {
@@ -301,7 +173,7 @@ bool AccessResult::objectMissing() const {
     if (refused) {
         return refused->objectMissing();
     }
-    return !value && (error == 4 || error == 10);
+    return !data && (error == 4 || error == 10);
 }
 
 std::string AccessResult::errorText() const {
@@ -360,25 +232,32 @@ std::vector<AccessStep> decodeAlternateAccess(const BerElement& access) {
     return steps;
 }
 
-Bytes initiateRequest(std::uint32_t maxPduSize) {
-    // Parameter CBB: str1, str2, vnam, valt, vlis (what IEC 61850-8-1 asks of a client).
+Bytes initiatePdu(bool response, const InitiateParameters& parameters) {
+    // Parameter CBB: str1, str2, vnam, valt, vlis (what IEC 61850-8-1 asks of both sides).
     static constexpr std::uint8_t kParameterCbb[] = {0xF1, 0x00};
-    // Services: status, getNameList, identify, read, write, getVariableAccessAttributes,
-    // getNamedVariableListAttributes, informationReport, conclude (85 bits).
-    static constexpr std::uint8_t kServices[] = {0xEE, 0x08, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x10};
     BerWriter out;
-    out.begin(context(8, true));
-    out.unsignedInteger(context(0), maxPduSize);
-    out.unsignedInteger(context(1), 5);
-    out.unsignedInteger(context(2), 5);
-    out.unsignedInteger(context(3), kProposedNestingLevel);
+    out.begin(context(response ? 9 : 8, true));
+    out.unsignedInteger(context(0), parameters.maxPduSize);
+    out.unsignedInteger(context(1), parameters.outstandingCalling);
+    out.unsignedInteger(context(2), parameters.outstandingCalled);
+    out.unsignedInteger(context(3), parameters.nestingLevel);
     out.begin(context(4, true));
     out.unsignedInteger(context(0), 1);
     out.bitString(context(1), kParameterCbb, 11);
-    out.bitString(context(2), kServices, 85);
+    out.bitString(context(2), parameters.services, 85);
     out.end();
     out.end();
     return out.take();
+}
+
+Bytes initiateRequest(std::uint32_t maxPduSize) {
+    // Services: status, getNameList, identify, read, write, getVariableAccessAttributes,
+    // getNamedVariableListAttributes, informationReport, conclude (85 bits).
+    static constexpr std::uint8_t kServices[] = {0xEE, 0x08, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x10};
+    InitiateParameters parameters;
+    parameters.maxPduSize = maxPduSize;
+    parameters.services = kServices;
+    return initiatePdu(false, parameters);
 }
 
 Bytes concludeRequest() {
@@ -576,8 +455,15 @@ std::vector<AccessResult> decodeReadResponse(const BerElement& service) {
         AccessResult access;
         if (result.tag == context(0)) {
             access.error = decodeInteger(result);
+        } else if (result.tag.tagClass == TagClass::Context && result.tag.number >= 1 &&
+                   result.tag.number <= 17) {
+            Bytes& data = access.data.emplace();
+            data.reserve(result.content.size() + 4);
+            appendTag(data, result.tag);
+            appendLength(data, result.content.size());
+            data.insert(data.end(), result.content.begin(), result.content.end());
         } else {
-            access.value = decodeData(result);
+            fail(result.offset, "MMS data was expected, not " + describeTag(result.tag));
         }
         out.push_back(std::move(access));
     }
@@ -629,102 +515,6 @@ NamedVariableList decodeGetNamedVariableListAttributesResponse(const BerElement&
         }
     }
     return list;
-}
-
-DataValue decodeData(const BerElement& element) {
-    DataValue value;
-    if (element.tag.tagClass != TagClass::Context || element.tag.number < 1 || element.tag.number > 17) {
-        fail(element.offset, "MMS data was expected, not " + describeTag(element.tag));
-    }
-    value.type = static_cast<DataType>(element.tag.number);
-    switch (value.type) {
-    case DataType::Array:
-    case DataType::Structure: {
-        BerReader members = BerReader::inside(element);
-        std::string text = value.type == DataType::Array ? "[" : "{";
-        bool first = true;
-        bool cut = false;
-        while (!members.atEnd()) {
-            const DataValue member = decodeData(members.next());
-            if (text.size() < kMaxValueText) {
-                if (!first) {
-                    text += ',';
-                }
-                text += member.text;
-            } else {
-                cut = true;
-            }
-            first = false;
-        }
-        if (cut || text.size() > kMaxValueText) {
-            cutText(text, kMaxValueText);
-            value.text = text;
-        } else {
-            value.text = text + (value.type == DataType::Array ? "]" : "}");
-        }
-        break;
-    }
-    case DataType::Boolean:
-        value.text = decodeBoolean(element) ? "true" : "false";
-        break;
-    case DataType::BitString: {
-        const BitString bits = decodeBitString(element);
-        for (std::size_t i = 0; i < bits.bitCount && i < kMaxValueText; ++i) {
-            value.text += bits.bit(i) ? '1' : '0';
-        }
-        if (bits.bitCount > kMaxValueText) {
-            value.text += kCutMark;
-        }
-        break;
-    }
-    case DataType::Integer:
-        value.text = std::to_string(decodeInteger(element));
-        break;
-    case DataType::Unsigned:
-        value.text = std::to_string(unsignedData(element));
-        break;
-    case DataType::FloatingPoint:
-        requirePrimitive(element, "a floating-point value");
-        value.text = floatText(element);
-        break;
-    case DataType::VisibleString:
-    case DataType::MmsString:
-        requirePrimitive(element, "a string");
-        appendEscaped(value.text, element.content.data(), element.content.size());
-        break;
-    case DataType::UtcTime: {
-        requirePrimitive(element, "a UTC time");
-        const ByteView c = element.content;
-        if (c.size() != 8) {
-            fail(element.offset, "a UTC time must have 8 octets, not " + std::to_string(c.size()));
-        }
-        const std::int64_t seconds = std::int64_t{c[0]} << 24 | c[1] << 16 | c[2] << 8 | c[3];
-        // Servers keep milliseconds and write the fraction of 2^24 cut down, so only the nearest
-        // millisecond gives back the stored value (.999 arrives as 0.998999953).
-        const std::int64_t fraction = c[4] << 16 | c[5] << 8 | c[6];
-        const std::int64_t milliseconds = (fraction * 1000 + (std::int64_t{1} << 23)) >> 24;
-        value.text =
-            milliseconds == 1000 ? dateTimeText(seconds + 1, 0) : dateTimeText(seconds, milliseconds);
-        break;
-    }
-    case DataType::BinaryTime: {
-        requirePrimitive(element, "a binary time");
-        const ByteView c = element.content;
-        if (c.size() != 4 && c.size() != 6) {
-            fail(element.offset, "a binary time must have 4 or 6 octets, not " + std::to_string(c.size()));
-        }
-        const std::int64_t milliseconds = std::int64_t{c[0]} << 24 | c[1] << 16 | c[2] << 8 | c[3];
-        // Days count from 1984-01-01, which is 5113 days after 1970-01-01.
-        const std::int64_t day = c.size() == 6 ? 5113 + (c[4] << 8 | c[5]) : 0;
-        value.text = dateTimeText(day * 86400 + milliseconds / 1000 % 86400, milliseconds % 1000);
-        break;
-    }
-    default:
-        requirePrimitive(element, "a value");
-        value.text = hex(element.content);
-        break;
-    }
-    return value;
 }
 
 Bytes confirmedResponsePdu(std::uint32_t invokeId, const std::function<void(BerWriter&)>& service) {

@@ -53,12 +53,6 @@ enum class DataType : std::uint8_t {
 // "boolean", "bit-string", "utc-time", ... as MMS names the alternatives.
 std::string_view dataTypeName(DataType type);
 
-// A decoded value: its type and a one-line text for people.
-struct DataValue {
-    DataType type = DataType::Unknown;
-    std::string text;
-};
-
 // The error a server gives for one confirmed request (the service error's class and code), or the
 // reason it rejected the request.
 struct ServiceError {
@@ -75,7 +69,7 @@ struct ServiceError {
 // of a request that held only this variable, or why the answer to a read of this variable alone was
 // of no use (no result for it, or a value that could not be decoded).
 struct AccessResult {
-    std::optional<DataValue> value;
+    std::optional<Bytes> data; // the variable's MMS Data element, whole, as received
     std::int64_t error = -1;
     std::optional<ServiceError> refused;
     std::string unusable;
@@ -134,6 +128,16 @@ struct NamedVariableList {
 inline constexpr std::uint32_t kProposedMaxPduSize = 65000;
 inline constexpr std::uint8_t kProposedNestingLevel = 10;
 
+// What an initiate request proposes and its response grants.
+struct InitiateParameters {
+    std::uint32_t maxPduSize = kProposedMaxPduSize;
+    std::uint64_t outstandingCalling = 5;
+    std::uint64_t outstandingCalled = 5;
+    std::uint64_t nestingLevel = kProposedNestingLevel;
+    ByteView services; // the 85 bits of the services offered
+};
+// The initiate request, or with `response` the initiate response, with these parameters.
+Bytes initiatePdu(bool response, const InitiateParameters& parameters);
 Bytes initiateRequest(std::uint32_t maxPduSize = kProposedMaxPduSize);
 Bytes concludeRequest();
 
@@ -201,9 +205,5 @@ std::vector<AccessStep> decodeAlternateAccess(const BerElement& access);
 // a service error class and code.
 Bytes confirmedResponsePdu(std::uint32_t invokeId, const std::function<void(BerWriter&)>& service);
 Bytes confirmedErrorPdu(std::uint32_t invokeId, std::uint32_t errorClass, std::int64_t code);
-
-// One MMS Data element as a value; nested values show as "{a,b}" (structure) and "[a,b]" (array), strings
-// in quotes, and a value too long for one line ends in an ellipsis (U+2026) where it was cut.
-DataValue decodeData(const BerElement& element);
 
 } // namespace sw::mms

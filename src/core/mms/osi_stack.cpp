@@ -283,6 +283,50 @@ DataTpdu parseDataTpdu(ByteView tpdu) {
     return data;
 }
 
+Bytes receiveTpdu(const ReceiveExact& receive) {
+    std::uint8_t header[kTpktHeaderSize];
+    receive(header, sizeof header);
+    Bytes tpdu(tpktLength(header) - kTpktHeaderSize);
+    receive(tpdu.data(), tpdu.size());
+    return tpdu;
+}
+
+Bytes receiveTsdu(const ReceiveExact& receive, std::size_t limit, const std::function<void()>& tooLarge) {
+    Bytes tsdu;
+    for (;;) {
+        const Bytes tpdu = receiveTpdu(receive);
+        const DataTpdu data = parseDataTpdu(tpdu);
+        if (tsdu.size() + data.data.size() > limit) {
+            tooLarge();
+        }
+        tsdu.insert(tsdu.end(), data.data.begin(), data.data.end());
+        if (data.last) {
+            return tsdu;
+        }
+    }
+}
+
+Bytes tsduPackets(ByteView data, std::size_t tpduSize) {
+    const std::size_t payload = tpduSize - kDataTpduHeaderSize;
+    Bytes packets;
+    packets.reserve(data.size() + (data.size() / payload + 1) * (kTpktHeaderSize + kDataTpduHeaderSize));
+    std::size_t offset = 0;
+    do {
+        const std::size_t chunk = std::min(payload, data.size() - offset);
+        const std::size_t length = kTpktHeaderSize + kDataTpduHeaderSize + chunk;
+        packets.push_back(3);
+        packets.push_back(0);
+        packets.push_back(static_cast<std::uint8_t>(length >> 8));
+        packets.push_back(static_cast<std::uint8_t>(length & 0xFF));
+        const Bytes header = dataTpduHeader(offset + chunk == data.size());
+        packets.insert(packets.end(), header.begin(), header.end());
+        packets.insert(packets.end(), data.begin() + static_cast<std::ptrdiff_t>(offset),
+                       data.begin() + static_cast<std::ptrdiff_t>(offset + chunk));
+        offset += chunk;
+    } while (offset < data.size());
+    return packets;
+}
+
 Bytes connectSpdu(ByteView mmsInitiateRequest) {
     // ACSE association request: the MMS application context and the initiate request as user
     // information, in the MMS presentation context.

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 // The layers below MMS on TCP, as IEC 61850-8-1 stacks them: TPKT (RFC 1006), the class 0 transport
 // (ISO 8073), the kernel session (ISO 8327), the kernel presentation (ISO 8823) with BER as the one
@@ -33,6 +34,17 @@ struct DataTpdu {
     ByteView data;
 };
 DataTpdu parseDataTpdu(ByteView tpdu);
+
+// The framing both sides read and write alike over the byte stream. `receive` reads exactly that many
+// bytes or throws.
+using ReceiveExact = std::function<void(std::uint8_t* into, std::size_t size)>;
+// One TPKT's TPDU.
+Bytes receiveTpdu(const ReceiveExact& receive);
+// The data of data TPDUs up to the one marked last; `tooLarge` is called, and must throw, when the data
+// would grow beyond `limit` bytes.
+Bytes receiveTsdu(const ReceiveExact& receive, std::size_t limit, const std::function<void()>& tooLarge);
+// One TSDU as data TPDUs of at most `tpduSize` octets, each in its TPKT, in one buffer to send at once.
+Bytes tsduPackets(ByteView data, std::size_t tpduSize);
 
 // Session, presentation and ACSE around the MMS initiate exchange: the session CONNECT carrying the
 // presentation CP with the AARQ, and the MMS initiate response out of the ACCEPT / CPA / AARE.

@@ -29,27 +29,12 @@ void ServerConnection::receive(std::uint8_t* into, std::size_t size) {
 }
 
 Bytes ServerConnection::tpdu() {
-    std::uint8_t header[osi::kTpktHeaderSize];
-    receive(header, sizeof header);
-    const std::size_t length = osi::tpktLength(header);
-    Bytes bytes(length - osi::kTpktHeaderSize);
-    receive(bytes.data(), bytes.size());
-    return bytes;
+    return osi::receiveTpdu([this](std::uint8_t* into, std::size_t size) { receive(into, size); });
 }
 
 Bytes ServerConnection::tsdu(std::size_t limit) {
-    Bytes data;
-    for (;;) {
-        const Bytes unit = tpdu();
-        const osi::DataTpdu piece = osi::parseDataTpdu(unit);
-        if (data.size() + piece.data.size() > limit) {
-            throw ConnectionEnded{};
-        }
-        data.insert(data.end(), piece.data.begin(), piece.data.end());
-        if (piece.last) {
-            return data;
-        }
-    }
+    return osi::receiveTsdu([this](std::uint8_t* into, std::size_t size) { receive(into, size); }, limit,
+                            [] { throw ConnectionEnded{}; });
 }
 
 void ServerConnection::send(const Bytes& bytes) {
@@ -64,18 +49,7 @@ void ServerConnection::send(const Bytes& bytes) {
 }
 
 void ServerConnection::sendTsdu(const Bytes& data, std::size_t tpduSize) {
-    Bytes packets;
-    std::size_t offset = 0;
-    do {
-        const std::size_t chunk = std::min(tpduSize - osi::kDataTpduHeaderSize, data.size() - offset);
-        Bytes tpdu = osi::dataTpduHeader(offset + chunk == data.size());
-        tpdu.insert(tpdu.end(), data.begin() + static_cast<std::ptrdiff_t>(offset),
-                    data.begin() + static_cast<std::ptrdiff_t>(offset + chunk));
-        const Bytes packet = osi::tpkt(tpdu);
-        packets.insert(packets.end(), packet.begin(), packet.end());
-        offset += chunk;
-    } while (offset < data.size());
-    send(packets);
+    send(osi::tsduPackets(data, tpduSize));
 }
 
 void serveConnections(const platform::SocketHandle& listener, const std::atomic<bool>& stop,

@@ -6,6 +6,8 @@
 #include "mms_server_double.h"
 #include "test_support.h"
 
+#include "read_values.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -439,7 +441,7 @@ TEST(LiveCheck, OneUnusableAnswerFailsOnlyItsRow) {
         std::string reason;
     } cases[] = {
         {"result left out", true, "error the server answered a read of this variable alone with no result"},
-        {"undecodable value", false, "error Malformed message from the server: "},
+        {"undecodable value", false, "error Malformed message received: "},
     };
     for (const auto& c : cases) {
         MmsServerDouble::Model model = smallModel();
@@ -556,8 +558,8 @@ TEST(MmsClient, ListsNamesAcrossPagesAndReadsStructures) {
 
     const auto read = client.read({{"IED1LD0", "LLN0$GO$gcb01"}});
     ASSERT_TRUE(read.value);
-    ASSERT_TRUE((*read.value)[0].value);
-    EXPECT_EQ((*read.value)[0].value->text, "{\"IED1LD0/LLN0$DataSet1\",false}");
+    ASSERT_TRUE((*read.value)[0].data);
+    EXPECT_EQ(sw::test::valueText((*read.value)[0]), "{\"IED1LD0/LLN0$DataSet1\",false}");
     const auto attributes = client.getVariableAccessAttributes({"IED1LD0", "GGIO1$MX$AnIn1$mag$f"});
     ASSERT_TRUE(attributes.value);
     EXPECT_EQ(attributes.value->type, mms::DataType::FloatingPoint);
@@ -675,55 +677,6 @@ TEST(LiveCheckMapping, TakesTheRowsOfTheAccessFileInOutputOrder) {
     EXPECT_TRUE(live::liveRows(empty).empty());
     sw::access::writeAccessFile(folder / "empty.xml", empty);
     EXPECT_TRUE(live::liveRows(folder / "empty.xml").empty());
-}
-
-TEST(LiveCheckMapping, NamesTheMmsObjectsOfTheAccessList) {
-    EXPECT_EQ(live::variableName("IED1LD0/GGIO1.Ind1.stVal", "ST"),
-              (mms::ObjectName{"IED1LD0", "GGIO1$ST$Ind1$stVal"}));
-    EXPECT_EQ(live::variableName("IED1LD0/MMXU1.PhV.phsA.cVal.mag.f", "MX"),
-              (mms::ObjectName{"IED1LD0", "MMXU1$MX$PhV$phsA$cVal$mag$f"}));
-    for (const auto& [reference, fc] :
-         std::vector<std::pair<std::string, std::string>>{{"GGIO1.Ind1.stVal", "ST"},
-                                                          {"LD/GGIO1", "ST"},
-                                                          {"LD/GGIO1.Ind1..stVal", "ST"},
-                                                          {"/GGIO1.Ind1", "ST"},
-                                                          {"LD/GGIO1.Ind1", ""},
-                                                          {"LD/GGIO$1.Ind1", "ST"},
-                                                          {"LD/a/b.c", "ST"}}) {
-        EXPECT_FALSE(live::variableName(reference, fc)) << reference << " " << fc;
-    }
-    EXPECT_EQ(live::dataSetName("IED1LD0/LLN0.DataSet1"), (mms::ObjectName{"IED1LD0", "LLN0$DataSet1"}));
-    EXPECT_FALSE(live::dataSetName("IED1LD0/LLN0.DataSet1.x"));
-    EXPECT_EQ(live::gooseControlName("IED1LD0/LLN0.DataSet1", "gcb01"),
-              (mms::ObjectName{"IED1LD0", "LLN0$GO$gcb01"}));
-    EXPECT_FALSE(live::gooseControlName("IED1LD0/LLN0.DataSet1", ""));
-    EXPECT_EQ(live::memberReference({{"LD", "GGIO1$ST$Ind1$stVal"}, {}}), "LD/GGIO1.Ind1.stVal");
-    EXPECT_EQ(live::memberReference({{"LD", "GGIO1$ST"}, {}}), "LD/GGIO1");
-    EXPECT_EQ(live::memberReference({{"LD", "MHAI1$MX$HA$phsAHar"}, {{true, 9, {}}, {false, 0, "cVal"}}}),
-              "LD/MHAI1.HA.phsAHar(9).cVal");
-
-    // The pairs a slip would get wrong: Enum is signed, the U types are not, the two time types differ,
-    // bit strings hide behind their own names, a GOOSE destination address is a structure of address,
-    // priority, VLAN and APPID (not the octet string its name suggests), and whole families are found by
-    // their name's start.
-    const std::pair<const char*, mms::DataType> types[] = {
-        {"Enum", mms::DataType::Integer},
-        {"INT8U", mms::DataType::Unsigned},
-        {"Dbpos", mms::DataType::BitString},
-        {"Quality", mms::DataType::BitString},
-        {"Timestamp", mms::DataType::UtcTime},
-        {"EntryTime", mms::DataType::BinaryTime},
-        {"VisString255", mms::DataType::VisibleString},
-        {"Unicode255", mms::DataType::MmsString},
-        {"Octet64", mms::DataType::OctetString},
-        {"Struct", mms::DataType::Structure},
-        {"PhyComAddr", mms::DataType::Structure},
-        {"EntryID", mms::DataType::OctetString},
-    };
-    for (const auto& [bType, type] : types) {
-        EXPECT_EQ(live::expectedType(bType), type) << bType;
-    }
-    EXPECT_FALSE(live::expectedType("SomethingElse"));
 }
 
 } // namespace

@@ -1,9 +1,14 @@
+#include "core/iec61850/basic_types.h"
+#include "core/iec61850/references.h"
 #include "core/live/live_check.h"
 #include "core/live/simulation.h"
+#include "core/mms/data_encoders.h"
 #include "core/mms/mms_client.h"
 #include "core/scl/scl_model.h"
 
 #include "test_project.h"
+
+#include "read_values.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +57,7 @@ TEST(Simulation, ServesEveryAttributeAndDataSetOfTheDevice) {
         while (top->parent()->kind() == SclKind::DA) {
             top = static_cast<const SclDataAttribute*>(top->parent());
         }
-        if (const auto name = live::variableName(attribute.fReference(), top->fFC())) {
+        if (const auto name = sw::iec61850::variableName(attribute.fReference(), top->fFC())) {
             names.push_back(*name);
             leaves.push_back(&attribute);
         }
@@ -60,9 +65,9 @@ TEST(Simulation, ServesEveryAttributeAndDataSetOfTheDevice) {
     ASSERT_FALSE(names.empty());
     const std::vector<mms::AccessResult> read = client.readMany(names);
     for (std::size_t i = 0; i < names.size(); ++i) {
-        ASSERT_TRUE(read[i].value) << names[i].text() << ": " << read[i].errorText();
-        if (const auto type = live::expectedType(leaves[i]->fbType())) {
-            EXPECT_EQ(read[i].value->type, *type) << names[i].text();
+        ASSERT_TRUE(read[i].data) << names[i].text() << ": " << read[i].errorText();
+        if (const auto type = sw::iec61850::sclBasicType(leaves[i]->fbType())) {
+            EXPECT_EQ(sw::test::valueType(read[i]), type->mmsType) << names[i].text();
         }
     }
 
@@ -71,7 +76,7 @@ TEST(Simulation, ServesEveryAttributeAndDataSetOfTheDevice) {
         for (const SclLogicalNode* node : ld->logicalNodes()) {
             for (const SclDataSet* dataSet : node->dataSets()) {
                 const auto list =
-                    client.getNamedVariableListAttributes(*live::dataSetName(dataSet->fReference()));
+                    client.getNamedVariableListAttributes(*sw::iec61850::dataSetName(dataSet->fReference()));
                 ASSERT_TRUE(list.value) << dataSet->fReference();
                 std::vector<std::string> expected;
                 for (std::size_t i = 0; i < dataSet->dataAttributes().size(); ++i) {
@@ -79,7 +84,7 @@ TEST(Simulation, ServesEveryAttributeAndDataSetOfTheDevice) {
                 }
                 std::vector<std::string> served;
                 for (const mms::ListMember& member : list.value->members) {
-                    served.push_back(live::memberReference(member));
+                    served.push_back(sw::iec61850::memberReference(member));
                 }
                 // A member naming a whole data object is served as that object, above its first leaf.
                 ASSERT_EQ(served.size(), expected.size()) << dataSet->fReference();
@@ -98,11 +103,11 @@ TEST(Simulation, ServesEveryAttributeAndDataSetOfTheDevice) {
     now = std::chrono::milliseconds(5000);
     const auto second = client.read({measured, status});
     ASSERT_TRUE(first.value && second.value);
-    EXPECT_NE((*first.value)[0].value->text, (*second.value)[0].value->text);
-    EXPECT_EQ((*first.value)[1].value->text, (*second.value)[1].value->text);
+    EXPECT_NE(sw::test::valueText((*first.value)[0]), sw::test::valueText((*second.value)[0]));
+    EXPECT_EQ(sw::test::valueText((*first.value)[1]), sw::test::valueText((*second.value)[1]));
     const auto gooseDataSet = client.read({{"Bay1CTRL", "LLN0$GO$GoCB1$DatSet"}});
     ASSERT_TRUE(gooseDataSet.value);
-    EXPECT_EQ((*gooseDataSet.value)[0].value->text, "\"Bay1CTRL/LLN0$DS1\"");
+    EXPECT_EQ(sw::test::valueText((*gooseDataSet.value)[0]), "\"Bay1CTRL/LLN0$DS1\"");
     client.conclude();
 }
 
@@ -194,7 +199,7 @@ TEST(Simulation, ServesTheInitialValuesAndControlModelsTheSclGives) {
     second.connect("127.0.0.1", simulated.port(), {});
     const auto text = [](mms::MmsClient& client, const std::string& item) {
         const auto read = client.read({{"SimLD0", item}});
-        return read.value && (*read.value)[0].value ? (*read.value)[0].value->text : "(not read)";
+        return read.value && (*read.value)[0].data ? sw::test::valueText((*read.value)[0]) : "(not read)";
     };
     const struct {
         const char* item;

@@ -1,6 +1,8 @@
 #include "core/mms/mms_pdu.h"
 #include "core/mms/osi_stack.h"
 
+#include "read_values.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -225,14 +227,14 @@ TEST(MmsPdu, DecodesResponsesAndTheirValues) {
     ASSERT_EQ(results.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         if (expected[i].first == mms::DataType::Unknown) {
-            EXPECT_FALSE(results[i].value);
+            EXPECT_FALSE(results[i].data);
             EXPECT_TRUE(results[i].objectMissing());
             EXPECT_EQ(results[i].errorText(), "object-non-existent");
             continue;
         }
-        ASSERT_TRUE(results[i].value) << i;
-        EXPECT_EQ(results[i].value->type, expected[i].first) << i;
-        EXPECT_EQ(results[i].value->text, expected[i].second) << i;
+        ASSERT_TRUE(results[i].data) << i;
+        EXPECT_EQ(sw::test::valueType(results[i]), expected[i].first) << i;
+        EXPECT_EQ(sw::test::valueText(results[i]), expected[i].second) << i;
     }
 
     // Confirmed error: definition / object-undefined.
@@ -281,7 +283,12 @@ TEST(MmsPdu, RefusesMalformedResponses) {
         try {
             const Bytes bytes = c.bytes;
             const mms::MmsPdu pdu = mms::decodePdu(bytes);
-            mms::decodeReadResponse(pdu.service);
+            // The values are read as IEC 61850 values, the layer above the stack.
+            for (const mms::AccessResult& result : mms::decodeReadResponse(pdu.service)) {
+                if (result.data) {
+                    sw::iec61850::decodeValue(*result.data);
+                }
+            }
             ADD_FAILURE() << c.what << ": accepted";
         } catch (const mms::ProtocolError& error) {
             EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos)

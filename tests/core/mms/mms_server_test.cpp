@@ -1,8 +1,12 @@
+#include "core/iec61850/control_model.h"
+#include "core/mms/data_encoders.h"
 #include "core/mms/mms_client.h"
 #include "core/mms/mms_listener.h"
 #include "core/mms/mms_server.h"
 #include "core/mms/osi_stack.h"
 #include "peer_transcript.h"
+
+#include "read_values.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +23,7 @@
 namespace {
 
 namespace mms = sw::mms;
+namespace iec61850 = sw::iec61850;
 using mms::Bytes;
 using mms::DataType;
 
@@ -148,10 +153,9 @@ const Bytes kOurServices = fromHex("4e080000000000000000"
                                    "10");
 
 TEST(MmsServer, AnswersAsAnIndependentServerDoesWhereTheModelIsTheSame) {
-    if (!std::filesystem::is_directory(kPeerDir)) {
-        GTEST_SKIP() << "no captured answers at " << kPeerDir.string();
-    }
+    ASSERT_TRUE(std::filesystem::is_directory(kPeerDir)) << kPeerDir.string();
     mms::MmsServer server(peerModel());
+    iec61850::serveControls(server); // the select and operate of 11-sbo-read
 
     // The whole association; the initiate response differs only in the services each server offers.
     const std::vector<Exchange> association = peerExchanges("01-association.txt").front();
@@ -272,8 +276,8 @@ TEST(MmsServer, ServesOurClientOverTcp) {
         {{"IEDLD0", "GGIO1$ST$Ind1"}, {"IEDLD0", "GGIO1$MX$AnIn1$mag$f"}, {"IEDLD0", "GGIO1$ST$NoSuch"}});
     ASSERT_TRUE(read.value);
     ASSERT_EQ(read.value->size(), 3u);
-    EXPECT_EQ((*read.value)[0].value->text, "{false,0000000000000}");
-    EXPECT_EQ((*read.value)[1].value->text, "50");
+    EXPECT_EQ(sw::test::valueText((*read.value)[0]), "{false,0000000000000}");
+    EXPECT_EQ(sw::test::valueText((*read.value)[1]), "50");
     EXPECT_TRUE((*read.value)[2].objectMissing());
 
     const auto type = client.getVariableAccessAttributes({"IEDLD0", "LLN0$ST$Mod$stVal"});
@@ -400,6 +404,7 @@ Bytes operate(bool value) {
 
 TEST(MmsServer, OperatesControlsUnderTheirControlModel) {
     mms::MmsServer server(controlModel());
+    iec61850::serveControls(server);
     std::chrono::milliseconds now{0};
     server.setClock([&now] { return now; });
     mms::MmsServer::Association first{65000, false};

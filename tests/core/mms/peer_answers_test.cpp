@@ -3,6 +3,8 @@
 #include "core/mms/osi_stack.h"
 #include "peer_transcript.h"
 
+#include "read_values.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -53,10 +55,10 @@ std::vector<std::string> decodedOrThrow(const Bytes& bytes) {
     case mms::PduKind::ConfirmedResponse:
         if (pdu.service.tag == mms::context(4, true)) {
             for (const mms::AccessResult& result : mms::decodeReadResponse(pdu.service)) {
-                out.push_back(
-                    result.value
-                        ? std::string(mms::dataTypeName(result.value->type)) + " " + result.value->text
-                        : "error " + result.errorText() + (result.objectMissing() ? " missing" : ""));
+                out.push_back(result.data ? std::string(mms::dataTypeName(sw::test::valueType(result))) +
+                                                " " + sw::test::valueText(result)
+                                          : "error " + result.errorText() +
+                                                (result.objectMissing() ? " missing" : ""));
             }
         } else if (pdu.service.tag == mms::context(6, true)) {
             const mms::VariableAttributes attributes =
@@ -108,9 +110,7 @@ std::string visString255Text() {
 }
 
 TEST(MmsPeer, DecodesTheAnswersOfAnIndependentServer) {
-    if (!std::filesystem::is_directory(kPeerDir)) {
-        GTEST_SKIP() << "no captured answers at " << kPeerDir.string();
-    }
+    ASSERT_TRUE(std::filesystem::is_directory(kPeerDir)) << kPeerDir.string();
     const std::vector<std::string> edgeNumbers = {"unsigned 255", "unsigned 128",
                                                   "integer -9223372036854775808",
                                                   "integer 9223372036854775807", "unsigned 4294967295"};
@@ -174,7 +174,7 @@ TEST(MmsPeer, DecodesValuesAtTheEdgesOfTheirTypes) {
     const auto text = [](const Bytes& data) {
         try {
             mms::BerReader reader(data);
-            return mms::decodeData(reader.next()).text;
+            return sw::iec61850::formatValue(sw::iec61850::decodeValue(reader.next()));
         } catch (const mms::ProtocolError& error) {
             return std::string("refused: ") + error.what();
         }
