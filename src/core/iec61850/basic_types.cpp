@@ -1,13 +1,21 @@
 #include "core/iec61850/basic_types.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace sw::iec61850 {
 
 const BasicType* findBasicType(std::string_view name) {
-    const auto found = std::find_if(std::begin(kBasicTypes), std::end(kBasicTypes),
-                                    [name](const BasicType& type) { return type.name == name; });
-    return found == std::end(kBasicTypes) ? nullptr : found;
+    // Looked up for every row of a list: by name, through an index made once.
+    static const std::unordered_map<std::string_view, const BasicType*> kByName = [] {
+        std::unordered_map<std::string_view, const BasicType*> index;
+        for (const BasicType& type : kBasicTypes) {
+            index.emplace(type.name, &type);
+        }
+        return index;
+    }();
+    const auto found = kByName.find(name);
+    return found == kByName.end() ? nullptr : found->second;
 }
 
 std::optional<BasicType> sclBasicType(std::string_view name) {

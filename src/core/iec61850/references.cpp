@@ -10,12 +10,6 @@ bool validPart(std::string_view part) {
     return !part.empty() && part.find('$') == std::string_view::npos;
 }
 
-std::string dotsToDollars(std::string_view text) {
-    std::string out(text);
-    std::replace(out.begin(), out.end(), '.', '$');
-    return out;
-}
-
 // "LD/LN.rest" split at the slash and the first dot after it.
 struct SplitReference {
     std::string_view domain;
@@ -60,8 +54,13 @@ std::optional<mms::ObjectName> variableName(std::string_view reference, std::str
     if (!split || !validPart(fc) || fc.find('.') != std::string_view::npos) {
         return std::nullopt;
     }
-    return mms::ObjectName{std::string(split->domain), std::string(split->node) + "$" + std::string(fc) +
-                                                           "$" + dotsToDollars(split->rest)};
+    mms::ObjectName name{std::string(split->domain), {}};
+    name.item.reserve(split->node.size() + fc.size() + split->rest.size() + 2);
+    name.item.append(split->node).append(1, '$').append(fc).append(1, '$');
+    for (const char c : split->rest) {
+        name.item.push_back(c == '.' ? '$' : c);
+    }
+    return name;
 }
 
 std::optional<mms::ObjectName> dataSetName(std::string_view reference) {

@@ -71,7 +71,7 @@ std::string_view statusWord(LiveStatus status) {
         return "error";
     case LiveStatus::Invalid:
         return "invalid";
-    case LiveStatus::Stopped:
+    case LiveStatus::NotChecked:
         return "stopped";
     }
     return "?";
@@ -157,14 +157,16 @@ void checkVariables(MmsClient& client, const std::vector<LiveRow>& rows,
                     const std::vector<std::size_t>& indexes, std::vector<LiveResult>& results) {
     std::vector<std::size_t> asked;
     std::vector<ObjectName> names;
+    asked.reserve(indexes.size());
+    names.reserve(indexes.size());
     std::vector<std::pair<std::size_t, ObjectName>> controls;
     for (const std::size_t i : indexes) {
-        if (const auto name = variableName(rows[i].reference, rows[i].fc)) {
+        if (auto name = variableName(rows[i].reference, rows[i].fc)) {
             if (readHasEffect(rows[i])) {
-                controls.emplace_back(i, *name);
+                controls.emplace_back(i, std::move(*name));
             } else {
                 asked.push_back(i);
-                names.push_back(*name);
+                names.push_back(std::move(*name));
             }
         } else {
             results[i].status = LiveStatus::Invalid;
@@ -562,7 +564,7 @@ std::vector<LiveResult> runLiveCheck(const std::vector<LiveRow>& rows, const Liv
             // server that took the association was reached: what broke it off is an error, not
             // unreachability.
             for (const std::size_t i : members) {
-                if (results[i].status == LiveStatus::Stopped) {
+                if (results[i].status == LiveStatus::NotChecked) {
                     results[i].status = associated ? LiveStatus::Error : LiveStatus::Unreachable;
                     results[i].detail =
                         associated ? "the association broke off: " + std::string(error.what()) : error.what();

@@ -50,13 +50,13 @@ enum class LiveStatus {
     Error,       // the server answered with an error other than "does not exist", answered of no use
                  // (no result, a value that cannot be decoded), or the association broke off
     Invalid,     // the reference cannot name an MMS object
-    Stopped,     // not checked: the check was stopped first
+    NotChecked,  // not checked (yet): the check had not come to the row, or was stopped first
 };
 
 struct LiveResult {
     RowKind kind = RowKind::Variable;
     std::size_t row = 0;
-    LiveStatus status = LiveStatus::Stopped;
+    LiveStatus status = LiveStatus::NotChecked;
     // Ok: the value (variable), the number of members (data set) or the control block's attributes
     // besides its data set ("GoEna=true GoID=..."); WrongType: "<expected> <found>", or "<bType> <value>"
     // for an integer beyond the range of its declared type; Differs: what

@@ -38,21 +38,30 @@ void appendTag(Bytes& out, Tag tag) {
     out.push_back(groups[0]);
 }
 
-void appendLength(Bytes& out, std::size_t length) {
+namespace {
+
+// A definite length's octets, written into `out` (room for 9); their number.
+std::size_t lengthOctets(std::size_t length, std::uint8_t* out) {
     if (length < 0x80) {
-        out.push_back(static_cast<std::uint8_t>(length));
-        return;
+        out[0] = static_cast<std::uint8_t>(length);
+        return 1;
     }
-    std::uint8_t octets[sizeof(std::size_t)];
     std::size_t count = 0;
-    while (length != 0) {
-        octets[count++] = static_cast<std::uint8_t>(length & 0xFF);
-        length >>= 8;
+    for (std::size_t rest = length; rest != 0; rest >>= 8) {
+        ++count;
     }
-    out.push_back(static_cast<std::uint8_t>(0x80 | count));
-    while (count > 0) {
-        out.push_back(octets[--count]);
+    out[0] = static_cast<std::uint8_t>(0x80 | count);
+    for (std::size_t i = count; i > 0; --i, length >>= 8) {
+        out[i] = static_cast<std::uint8_t>(length & 0xFF);
     }
+    return count + 1;
+}
+
+} // namespace
+
+void appendLength(Bytes& out, std::size_t length) {
+    std::uint8_t octets[1 + sizeof(std::size_t)];
+    out.insert(out.end(), octets, octets + lengthOctets(length, octets));
 }
 
 // --- BerWriter ---
@@ -66,9 +75,9 @@ void BerWriter::begin(Tag tag) {
 void BerWriter::end() {
     const std::size_t start = m_open.back();
     m_open.pop_back();
-    Bytes length;
-    appendLength(length, m_bytes.size() - start);
-    m_bytes.insert(m_bytes.begin() + static_cast<std::ptrdiff_t>(start), length.begin(), length.end());
+    std::uint8_t octets[1 + sizeof(std::size_t)];
+    const std::size_t count = lengthOctets(m_bytes.size() - start, octets);
+    m_bytes.insert(m_bytes.begin() + static_cast<std::ptrdiff_t>(start), octets, octets + count);
 }
 
 void BerWriter::primitive(Tag tag, ByteView content) {

@@ -221,7 +221,7 @@ Outcome<std::vector<std::string>> MmsClient::getNameList(ObjectClass objectClass
     throw ProtocolError(m_peer + " sent more than " + std::to_string(kMaxNamePages) + " pages of names.");
 }
 
-Outcome<std::vector<AccessResult>> MmsClient::read(const std::vector<ObjectName>& variables) {
+Outcome<std::vector<AccessResult>> MmsClient::read(std::span<const ObjectName> variables) {
     Outcome<std::vector<AccessResult>> outcome;
     Bytes answer;
     const MmsPdu pdu = request(readRequest(nextInvokeId(), variables), answer);
@@ -254,9 +254,8 @@ Outcome<std::vector<AccessResult>> MmsClient::read(const std::vector<ObjectName>
 
 void MmsClient::readSplitting(const std::vector<ObjectName>& variables, std::size_t begin, std::size_t end,
                               std::vector<AccessResult>& results) {
-    const std::vector<ObjectName> batch(variables.begin() + static_cast<std::ptrdiff_t>(begin),
-                                        variables.begin() + static_cast<std::ptrdiff_t>(end));
-    Outcome<std::vector<AccessResult>> outcome = read(batch);
+    Outcome<std::vector<AccessResult>> outcome =
+        read(std::span<const ObjectName>(variables).subspan(begin, end - begin));
     if (outcome.value) {
         for (std::size_t i = 0; i < outcome.value->size(); ++i) {
             results[begin + i] = std::move((*outcome.value)[i]);

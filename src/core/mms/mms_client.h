@@ -55,7 +55,10 @@ public:
     // One Read request of all `variables`; the results come in request order. An answer with another
     // number of results than variables, or with a value that cannot be decoded, is `unusable`: the
     // association stays as it was.
-    Outcome<std::vector<AccessResult>> read(const std::vector<ObjectName>& variables);
+    Outcome<std::vector<AccessResult>> read(std::span<const ObjectName> variables);
+    Outcome<std::vector<AccessResult>> read(const std::vector<ObjectName>& variables) {
+        return read(std::span<const ObjectName>(variables));
+    }
     // Reads any number of variables in as few requests as the negotiated size allows; a request the
     // server refuses or answers unusably as a whole is split, down to single variables whose service
     // error or unusable answer then stands in their result.

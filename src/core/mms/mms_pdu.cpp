@@ -287,7 +287,7 @@ Bytes getNameListRequest(std::uint32_t invokeId, ObjectClass objectClass, std::s
     });
 }
 
-Bytes readRequest(std::uint32_t invokeId, const std::vector<ObjectName>& variables) {
+Bytes readRequest(std::uint32_t invokeId, std::span<const ObjectName> variables) {
     return confirmedRequest(invokeId, [&](BerWriter& out) {
         out.begin(context(kRead, true));
         out.begin(context(1, true)); // variableAccessSpecification

@@ -145,7 +145,7 @@ enum class ObjectClass : std::uint8_t { NamedVariable = 0, NamedVariableList = 2
 // With an empty domain the scope is the VMD (domains are always listed so).
 Bytes getNameListRequest(std::uint32_t invokeId, ObjectClass objectClass, std::string_view domain,
                          std::string_view continueAfter);
-Bytes readRequest(std::uint32_t invokeId, const std::vector<ObjectName>& variables);
+Bytes readRequest(std::uint32_t invokeId, std::span<const ObjectName> variables);
 Bytes getVariableAccessAttributesRequest(std::uint32_t invokeId, const ObjectName& variable);
 Bytes getNamedVariableListAttributesRequest(std::uint32_t invokeId, const ObjectName& list);
 

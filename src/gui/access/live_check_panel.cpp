@@ -82,7 +82,7 @@ RowStatus statusOf(live::LiveStatus status) {
         return RowStatus::Ok;
     case live::LiveStatus::Unreachable:
         return RowStatus::Unreachable;
-    case live::LiveStatus::Stopped:
+    case live::LiveStatus::NotChecked:
         return RowStatus::NotChecked;
     case live::LiveStatus::Missing:
     case live::LiveStatus::WrongType:

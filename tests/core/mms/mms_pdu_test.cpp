@@ -74,7 +74,8 @@ TEST(MmsStack, WritesTheStandardLayouts) {
 
     // Read of one domain-specific variable with invoke ID 1.
     const Bytes item = text("GGIO1$ST$Ind1$stVal");
-    EXPECT_EQ(mms::readRequest(1, {{"LD", "GGIO1$ST$Ind1$stVal"}}),
+    const std::vector<mms::ObjectName> variable = {{"LD", "GGIO1$ST$Ind1$stVal"}};
+    EXPECT_EQ(mms::readRequest(1, variable),
               concat({{0xA0, 0x28, 0x02, 0x01, 0x01, 0xA4, 0x23, 0xA1, 0x21, 0xA0, 0x1F, 0x30,
                        0x1D, 0xA0, 0x1B, 0xA1, 0x19, 0x1A, 0x02, 'L',  'D',  0x1A, 0x13},
                       item}));
