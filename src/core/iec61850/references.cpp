@@ -50,15 +50,36 @@ std::optional<SplitReference> splitReference(std::string_view reference) {
 } // namespace
 
 std::optional<mms::ObjectName> variableName(std::string_view reference, std::string_view fc) {
-    const auto split = splitReference(reference);
-    if (!split || !validPart(fc) || fc.find('.') != std::string_view::npos) {
+    // Built in one pass over the reference, since the check names every row of a list this way: the
+    // parts are checked as splitReference does while the item is written.
+    if (!validPart(fc) || fc.find('.') != std::string_view::npos) {
         return std::nullopt;
     }
-    mms::ObjectName name{std::string(split->domain), {}};
-    name.item.reserve(split->node.size() + fc.size() + split->rest.size() + 2);
-    name.item.append(split->node).append(1, '$').append(fc).append(1, '$');
-    for (const char c : split->rest) {
+    const std::size_t slash = reference.find('/');
+    if (slash == std::string_view::npos || !validPart(reference.substr(0, slash))) {
+        return std::nullopt;
+    }
+    const std::string_view path = reference.substr(slash + 1);
+    const std::size_t dot = path.find('.');
+    if (dot == std::string_view::npos || !validPart(path.substr(0, dot))) {
+        return std::nullopt;
+    }
+    const std::string_view node = path.substr(0, dot);
+    const std::string_view rest = path.substr(dot + 1);
+    if (node.find('/') != std::string_view::npos || rest.empty() || rest.front() == '.' ||
+        rest.back() == '.') {
+        return std::nullopt;
+    }
+    mms::ObjectName name{std::string(reference.substr(0, slash)), {}};
+    name.item.reserve(path.size() + fc.size() + 2);
+    name.item.append(node).append(1, '$').append(fc).append(1, '$');
+    char previous = 0;
+    for (const char c : rest) {
+        if (c == '$' || c == '/' || (c == '.' && previous == '.')) {
+            return std::nullopt; // a part names nothing, or a second logical device
+        }
         name.item.push_back(c == '.' ? '$' : c);
+        previous = c;
     }
     return name;
 }

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cctype>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -109,23 +108,28 @@ std::optional<Server> serverOf(const LiveRow& row, std::string& reason) {
 bool readHasEffect(const LiveRow& row) {
     auto sameWord = [](std::string_view a, std::string_view b) {
         return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-                   return std::tolower(static_cast<unsigned char>(x)) ==
-                          std::tolower(static_cast<unsigned char>(y));
+                   return (x | 0x20) == (y | 0x20); // letters only: the words compared are letters
                });
     };
     if (sameWord(row.fc, "CO")) {
         return true;
     }
-    std::string_view rest = row.reference;
-    while (!rest.empty()) {
-        const std::size_t cut = rest.find_first_of("./");
-        const std::string_view part = rest.substr(0, cut);
-        for (const std::string_view control : {"SBO", "SBOw", "Oper", "Cancel"}) {
-            if (sameWord(part, control)) {
-                return true;
+    // One pass over the reference, looking only at parts as long as a control's attribute names.
+    const std::string_view reference = row.reference;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= reference.size(); ++i) {
+        if (i < reference.size() && reference[i] != '.' && reference[i] != '/') {
+            continue;
+        }
+        const std::string_view part = reference.substr(start, i - start);
+        if (part.size() >= 3 && part.size() <= 6) {
+            for (const std::string_view control : {"SBO", "SBOw", "Oper", "Cancel"}) {
+                if (sameWord(part, control)) {
+                    return true;
+                }
             }
         }
-        rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
+        start = i + 1;
     }
     return false;
 }

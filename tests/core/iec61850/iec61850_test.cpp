@@ -24,7 +24,8 @@ TEST(Iec61850References, NameTheMmsObjectsOfTheAccessList) {
                                                           {"/GGIO1.Ind1", "ST"},
                                                           {"LD/GGIO1.Ind1", ""},
                                                           {"LD/GGIO$1.Ind1", "ST"},
-                                                          {"LD/a/b.c", "ST"}}) {
+                                                          {"LD/a/b.c", "ST"},
+                                                          {"LD/GGIO1.Ind1.", "ST"}}) {
         EXPECT_FALSE(variableName(reference, fc)) << reference << " " << fc;
     }
     EXPECT_EQ(dataSetName("IED1LD0/LLN0.DataSet1"), (mms::ObjectName{"IED1LD0", "LLN0$DataSet1"}));
