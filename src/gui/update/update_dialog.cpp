@@ -242,7 +242,7 @@ void UpdateDialog::onUpdateClicked() {
     for (std::size_t i = 0; i < typed.size(); ++i) {
         typed[i] = toUtf8String(m_addressEdits[i]->text());
     }
-    replyState = 0;
+    m_replyState = ReplyState::None;
     const std::optional<std::string> address = canonicalIpAddress(joinAddress(typed));
     if (!address) {
         // No echo can go to what is not an address.
@@ -268,7 +268,7 @@ void UpdateDialog::onUpdateClicked() {
 }
 
 void UpdateDialog::addressChecked(const AddressCheckResult& result) {
-    replyState = result.replyState;
+    m_replyState = result.replyState;
     switch (result.outcome) {
     case AddressCheck::Answered:
         m_state.settings.lastIpAddress = m_request.address;

@@ -35,6 +35,12 @@ public:
     // The address check; runs on a thread of its own and gives up when `stop` is requested.
     using AddressChecker = std::function<AddressCheckResult(const std::string& host, std::stop_token stop)>;
 
+    // How the device is reached; Ethernet is the one mode the main window ever sets.
+    enum class ConnectionMode {
+        None,     // no mode set
+        Ethernet, // the update goes over the network, after the address check
+    };
+
     UpdateDialog(ProgramState& state, ProgramStarter startProgram, QWidget* parent = nullptr);
 
     // Replaces the real echo check, for tests.
@@ -46,8 +52,10 @@ public:
     // An address check or the updater is running: no second update may start.
     bool busy() const { return m_check.running() || m_updaterRunning; }
 
-    int connectionMode = 1;
-    int replyState = 0;
+    ConnectionMode connectionMode() const { return m_connectionMode; }
+    void setConnectionMode(ConnectionMode mode) { m_connectionMode = mode; }
+    // What the latest address check's echo replies said; None before a check and for a refused address.
+    ReplyState replyState() const { return m_replyState; }
 
     QWidget* titlePanel;
     QLabel* softwareCodeLabel;
@@ -98,6 +106,8 @@ private:
 
     ProgramState& m_state;
     ProgramStarter m_startProgram;
+    ConnectionMode m_connectionMode = ConnectionMode::Ethernet;
+    ReplyState m_replyState = ReplyState::None;
     AddressChecker m_checkAddress;
     std::array<QLineEdit*, 4> m_addressEdits{};
     Request m_request;

@@ -7,6 +7,7 @@
 #include "gui/shell/project_dialogs.h"
 #include "support/gui/fake_message_service.h"
 #include "support/gui/layout_checks.h"
+#include "support/gui/named_child.h"
 #include "support/gui/recording_link_opener.h"
 #include "support/gui/scripted_dialogs.h"
 #include "test_project.h"
@@ -28,6 +29,7 @@ using sw::gui::MainWindow;
 using sw::gui::MessageService;
 using sw::gui::OptionsDialog;
 using sw::test::FakeMessageService;
+using sw::test::namedChild;
 using sw::test::ScriptedDialogs;
 using sw::test::TempDir;
 
@@ -274,13 +276,14 @@ private slots:
         });
         MainWindow window(dir.path());
         window.setVersionCheck([](std::stop_token) { return answer(true); });
-        QVERIFY(window.updateTimer->isActive());
-        QCOMPARE(std::chrono::milliseconds(window.updateTimer->interval()), MainWindow::kFirstUpdateCheck);
-        window.optionsButton->click();
+        QVERIFY(namedChild<QTimer>(&window, "Timer_Update")->isActive());
+        QCOMPARE(std::chrono::milliseconds(namedChild<QTimer>(&window, "Timer_Update")->interval()),
+                 MainWindow::kFirstUpdateCheck);
+        namedChild<QToolButton>(&window, "Btn_Opz")->click();
         QCOMPARE(dialogs.opened.size(), size_t(1));
         QVERIFY(!window.state().settings.enableInternet);
         QVERIFY(window.state().settings.enableUpdateCheck);
-        QVERIFY(!window.updateTimer->isActive());
+        QVERIFY(!namedChild<QTimer>(&window, "Timer_Update")->isActive());
         const std::string saved = sw::test::readFile(dir / "Mendral.xml");
         QVERIFY(saved.find("<enable_internet>0</enable_internet><enable_update>1</enable_update>") !=
                 std::string::npos);
@@ -302,27 +305,30 @@ private slots:
             return answer(true);
         });
         window.setUpdateIntervals(100ms, 1h);
-        QVERIFY(!window.updateTimer->isActive());
-        window.optionsButton->click();
-        QVERIFY(window.updateTimer->isActive());
-        QVERIFY(!window.updateLink->isVisible());
+        QVERIFY(!namedChild<QTimer>(&window, "Timer_Update")->isActive());
+        namedChild<QToolButton>(&window, "Btn_Opz")->click();
+        QVERIFY(namedChild<QTimer>(&window, "Timer_Update")->isActive());
+        QVERIFY(!namedChild<QLabel>(&window, "LL_Update")->isVisible());
         window.show();
-        QTRY_VERIFY(window.updateLink->isVisible());
+        QTRY_VERIFY(namedChild<QLabel>(&window, "LL_Update")->isVisible());
         QCOMPARE(checks.load(), 1);
-        QVERIFY(window.updateLink->text().contains(
-            QStringLiteral(">New Version Available. Click Here for more Details<")));
-        emit window.updateLink->linkActivated(QString::fromStdString(sw::downloadPageAddress()));
+        QVERIFY(namedChild<QLabel>(&window, "LL_Update")
+                    ->text()
+                    .contains(QStringLiteral(">New Version Available. Click Here for more Details<")));
+        emit namedChild<QLabel>(&window, "LL_Update")
+            ->linkActivated(QString::fromStdString(sw::downloadPageAddress()));
         QCOMPARE(links.opened, QStringList{QString::fromStdString(sw::downloadPageAddress())});
         // Then every later interval for as long as both options stay on.
-        QVERIFY(window.updateTimer->isActive());
-        QCOMPARE(std::chrono::milliseconds(window.updateTimer->interval()), std::chrono::milliseconds(1h));
+        QVERIFY(namedChild<QTimer>(&window, "Timer_Update")->isActive());
+        QCOMPARE(std::chrono::milliseconds(namedChild<QTimer>(&window, "Timer_Update")->interval()),
+                 std::chrono::milliseconds(1h));
         QVERIFY(sw::test::readFile(dir / "Mendral.xml")
                     .find("<enable_internet>1</enable_internet><enable_update>1") != std::string::npos);
 
         // An answer that finds nothing newer takes the link away again.
         window.setVersionCheck([](std::stop_token) { return answer(false); });
         window.setUpdateIntervals(100ms, 50ms);
-        QTRY_VERIFY(!window.updateLink->isVisible());
+        QTRY_VERIFY(!namedChild<QLabel>(&window, "LL_Update")->isVisible());
         // A periodic check that fails says nothing at all, and the checks go on.
         FakeMessageService messages;
         window.setVersionCheck([&checks](std::stop_token) {
@@ -331,7 +337,7 @@ private slots:
         });
         const int before = checks.load();
         QTRY_VERIFY(checks.load() >= before + 2);
-        QVERIFY(!window.updateLink->isVisible());
+        QVERIFY(!namedChild<QLabel>(&window, "LL_Update")->isVisible());
         QVERIFY(messages.shown.empty());
     }
 
@@ -350,13 +356,14 @@ private slots:
             options->cancelButton->click();
         });
         MainWindow window(dir.path());
-        QCOMPARE(window.newProjectButton->text(), QStringLiteral("New Configuration"));
-        window.optionsButton->click();
+        QCOMPARE(namedChild<QPushButton>(&window, "Btn_New")->text(), QStringLiteral("New Configuration"));
+        namedChild<QToolButton>(&window, "Btn_Opz")->click();
         QCOMPARE(messages.texts(),
                  QStringList{QStringLiteral("Do you want to change the Language from English to Italiano?")});
-        QCOMPARE(window.newProjectButton->text(), QStringLiteral("Nuova configurazione"));
-        QCOMPARE(window.optionsButton->toolTip(), QStringLiteral("Opzioni"));
-        QCOMPARE(window.projectCaptionLabel->text(), QStringLiteral("Nessuna configurazione aperta "));
+        QCOMPARE(namedChild<QPushButton>(&window, "Btn_New")->text(), QStringLiteral("Nuova configurazione"));
+        QCOMPARE(namedChild<QToolButton>(&window, "Btn_Opz")->toolTip(), QStringLiteral("Opzioni"));
+        QCOMPARE(namedChild<QLabel>(&window, "L_Name_Conf")->text(),
+                 QStringLiteral("Nessuna configurazione aperta "));
         QCOMPARE(window.newProjectDialog()->windowTitle(), QStringLiteral("Crea nuova configurazione"));
         QCOMPARE(window.openDialog()->cancelButton->text(), QStringLiteral("Annulla"));
         QCOMPARE(window.parametersDialog()->windowTitle(), QStringLiteral("Imposta comunicazione"));
@@ -367,7 +374,7 @@ private slots:
         window.close();
         QVERIFY(sw::test::readFile(dir / "Mendral.xml").find("<language>English</language>") !=
                 std::string::npos);
-        QCOMPARE(window.newProjectButton->text(), QStringLiteral("Nuova configurazione"));
+        QCOMPARE(namedChild<QPushButton>(&window, "Btn_New")->text(), QStringLiteral("Nuova configurazione"));
     }
 
     void okStoresThePickedLanguageAtOnce() {
@@ -380,7 +387,7 @@ private slots:
             options->okButton->click();
         });
         MainWindow window(dir.path());
-        window.optionsButton->click();
+        namedChild<QToolButton>(&window, "Btn_Opz")->click();
         QCOMPARE(window.state().settings.languageName, std::string("Italiano"));
         QVERIFY(sw::test::readFile(dir / "Mendral.xml").find("<language>Italiano</language>") !=
                 std::string::npos);

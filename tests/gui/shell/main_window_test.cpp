@@ -5,6 +5,7 @@
 #include "gui/update/update_dialog.h"
 #include "support/gui/fake_message_service.h"
 #include "support/gui/layout_checks.h"
+#include "support/gui/named_child.h"
 #include "support/gui/recording_link_opener.h"
 #include "support/gui/scripted_dialogs.h"
 #include "test_support.h"
@@ -25,6 +26,7 @@
 
 using sw::gui::MainWindow;
 using sw::test::FakeMessageService;
+using sw::test::namedChild;
 using sw::test::ScriptedDialogs;
 
 namespace {
@@ -60,10 +62,10 @@ private slots:
         FakeMessageService messages;
         ScriptedDialogs dialogs;
         MainWindow window(dir.path());
-        QCOMPARE(window.projectCaptionLabel->text(), tableText(window, 9));
-        QCOMPARE(window.projectNameLabel->text(), tableText(window, 10));
-        window.parametersButton->click();
-        window.updateDeviceButton->click();
+        QCOMPARE(namedChild<QLabel>(&window, "L_Name_Conf")->text(), tableText(window, 9));
+        QCOMPARE(namedChild<QLabel>(&window, "L_Name_Conf_L2")->text(), tableText(window, 10));
+        namedChild<QPushButton>(&window, "Btn_Prm_Gen")->click();
+        namedChild<QPushButton>(&window, "Btn_CreateBin")->click();
         QCOMPARE(messages.texts(), QStringList(2, tableText(window, 18)));
         QVERIFY(messages.shown[0].icon == sw::gui::MessageService::Icon::Error);
         QVERIFY(dialogs.opened.empty());
@@ -79,9 +81,12 @@ private slots:
         MainWindow window(dir.path());
         QVERIFY(window.state().session.projectActive());
         for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
-                 window.aboutButton, window.optionsButton, window.closeButton, window.newProjectButton,
-                 window.openProjectButton, window.parametersButton, window.accessButton,
-                 window.updateDeviceButton}) {
+                 namedChild<QToolButton>(&window, "Btn_Info"), namedChild<QToolButton>(&window, "Btn_Opz"),
+                 namedChild<QToolButton>(&window, "Btn_Close"), namedChild<QPushButton>(&window, "Btn_New"),
+                 namedChild<QPushButton>(&window, "Btn_Open"),
+                 namedChild<QPushButton>(&window, "Btn_Prm_Gen"),
+                 namedChild<QPushButton>(&window, "Btn_IEC61850_Client"),
+                 namedChild<QPushButton>(&window, "Btn_CreateBin")}) {
             QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
         }
     }
@@ -102,14 +107,14 @@ private slots:
             }
         });
         MainWindow window(dir.path());
-        window.newProjectButton->click();
+        namedChild<QPushButton>(&window, "Btn_New")->click();
         QVERIFY(messages.shown.empty());
         QVERIFY(std::filesystem::is_directory(dir / "PROJECTS" / "plant" / "bin"));
-        QCOMPARE(window.projectCaptionLabel->text(), tableText(window, 11));
-        QCOMPARE(window.projectNameLabel->text(), QStringLiteral("plant"));
-        window.openProjectButton->click();
+        QCOMPARE(namedChild<QLabel>(&window, "L_Name_Conf")->text(), tableText(window, 11));
+        QCOMPARE(namedChild<QLabel>(&window, "L_Name_Conf_L2")->text(), QStringLiteral("plant"));
+        namedChild<QPushButton>(&window, "Btn_Open")->click();
         QCOMPARE(dialogs.opened.size(), size_t(2));
-        window.parametersButton->click();
+        namedChild<QPushButton>(&window, "Btn_Prm_Gen")->click();
         QCOMPARE(dialogs.opened.size(), size_t(3));
         QVERIFY(qobject_cast<sw::gui::ParametersDialog*>(dialogs.opened.back()) != nullptr);
         QCOMPARE(QString::fromStdString(window.state().session.activeProjectName), QStringLiteral("plant"));
@@ -127,7 +132,7 @@ private slots:
             seen->cancelButton->click();
         });
         MainWindow window(dir.path());
-        window.newProjectButton->click();
+        namedChild<QPushButton>(&window, "Btn_New")->click();
         QCOMPARE(messages.texts(), QStringList{tableText(window, 105)});
         QCOMPARE(seen->projectNameEdit->text(), QStringLiteral("../evil"));
         QVERIFY(!std::filesystem::exists(dir / "evil"));
@@ -138,9 +143,9 @@ private slots:
         sw::test::TempDir dir;
         ScriptedDialogs dialogs([](QDialog* dialog) { dialog->accept(); });
         MainWindow window(dir.path());
-        window.openProjectButton->click();
+        namedChild<QPushButton>(&window, "Btn_Open")->click();
         QVERIFY(!window.state().session.projectActive());
-        QCOMPARE(window.projectNameLabel->text(), tableText(window, 10));
+        QCOMPARE(namedChild<QLabel>(&window, "L_Name_Conf_L2")->text(), tableText(window, 10));
     }
 
     void aLanguageChangeReachesTheDialogsButNotTheProductCaption() {
@@ -163,8 +168,8 @@ private slots:
             about->okButton->click();
         });
         MainWindow window(dir.path());
-        QTest::mouseClick(window.makerLink, Qt::LeftButton);
-        window.aboutButton->click();
+        QTest::mouseClick(namedChild<QLabel>(&window, "L_Brantis"), Qt::LeftButton);
+        namedChild<QToolButton>(&window, "Btn_Info")->click();
         QCOMPARE(dialogs.opened.size(), size_t(1));
         QCOMPARE(links.opened, QStringList(2, sw::gui::makerHomePage()));
         QVERIFY(links.opened[0].endsWith(QStringLiteral("/HOME/default.asp?frompg=SW40512")));
@@ -176,7 +181,7 @@ private slots:
         MainWindow window(dir.path());
         window.state().product.softwareCode = "CODE";
         window.state().product.softwareDescription = "DESCRIPTION";
-        window.aboutButton->click();
+        namedChild<QToolButton>(&window, "Btn_Info")->click();
         auto* about = window.aboutBox();
         QCOMPARE(about->softwareCodeLabel->text(), QStringLiteral("CODE"));
         QCOMPARE(about->descriptionLabel->text(), QStringLiteral("DESCRIPTION"));
@@ -188,17 +193,29 @@ private slots:
         MainWindow window(dir.path());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCOMPARE(sw::test::layoutProblem(
-                     {window.softwareCodeLabel, window.softwareDescriptionLabel, window.aboutButton,
-                      window.optionsButton, window.closeButton, window.beginLabel, window.projectFrame,
-                      window.step1Label, window.newProjectButton, window.openProjectButton, window.step2Label,
-                      window.parametersButton, window.step3Label, window.accessButton, window.step4Label,
-                      window.updateDeviceButton, window.makerLink, window.stepsRule}),
-                 QString());
+        QCOMPARE(
+            sw::test::layoutProblem(
+                {namedChild<QLabel>(&window, "L_SW_Code"), namedChild<QLabel>(&window, "L_SW_Desc"),
+                 namedChild<QToolButton>(&window, "Btn_Info"), namedChild<QToolButton>(&window, "Btn_Opz"),
+                 namedChild<QToolButton>(&window, "Btn_Close"), namedChild<QLabel>(&window, "L_Begin"),
+                 namedChild<QFrame>(&window, "Shape2"), namedChild<QLabel>(&window, "L_Step_1"),
+                 namedChild<QPushButton>(&window, "Btn_New"), namedChild<QPushButton>(&window, "Btn_Open"),
+                 namedChild<QLabel>(&window, "L_Step_2"), namedChild<QPushButton>(&window, "Btn_Prm_Gen"),
+                 namedChild<QLabel>(&window, "L_Step_3"),
+                 namedChild<QPushButton>(&window, "Btn_IEC61850_Client"),
+                 namedChild<QLabel>(&window, "L_Step_4"), namedChild<QPushButton>(&window, "Btn_CreateBin"),
+                 namedChild<QLabel>(&window, "L_Brantis"), namedChild<QFrame>(&window, "Shape1")}),
+            QString());
         // The two project lines sit inside their frame, one under the other.
-        QCOMPARE(sw::test::layoutProblem({window.projectCaptionLabel, window.projectNameLabel}), QString());
-        QVERIFY(window.projectFrame->geometry().contains(window.projectCaptionLabel->geometry()));
-        QVERIFY(window.projectFrame->geometry().contains(window.projectNameLabel->geometry()));
+        QCOMPARE(sw::test::layoutProblem({namedChild<QLabel>(&window, "L_Name_Conf"),
+                                          namedChild<QLabel>(&window, "L_Name_Conf_L2")}),
+                 QString());
+        QVERIFY(namedChild<QFrame>(&window, "Shape2")
+                    ->geometry()
+                    .contains(namedChild<QLabel>(&window, "L_Name_Conf")->geometry()));
+        QVERIFY(namedChild<QFrame>(&window, "Shape2")
+                    ->geometry()
+                    .contains(namedChild<QLabel>(&window, "L_Name_Conf_L2")->geometry()));
         // Fixed in size.
         const QSize size = window.size();
         window.resize(size + QSize(100, 100));
@@ -217,7 +234,7 @@ private slots:
         const sw::ProjectPaths paths = window.state().session.project();
 
         sw::test::writeFile(paths.parGenFile(), "<Par_Gen><IEC61850_Client_IP1>");
-        window.updateDeviceButton->click();
+        namedChild<QPushButton>(&window, "Btn_CreateBin")->click();
         QCOMPARE(messages.shown.size(), size_t(1));
         QVERIFY(messages.shown[0].icon == sw::gui::MessageService::Icon::Error);
         QVERIFY(messages.shown[0].text.contains(QStringLiteral("ParGen.xml")));
@@ -228,13 +245,13 @@ private slots:
 
         // Built: the update dialog opens in its Ethernet mode.
         std::filesystem::remove(paths.parGenFile());
-        window.updateDialog()->connectionMode = 0;
-        window.updateDeviceButton->click();
+        window.updateDialog()->setConnectionMode(sw::gui::UpdateDialog::ConnectionMode::None);
+        namedChild<QPushButton>(&window, "Btn_CreateBin")->click();
         QCOMPARE(messages.shown.size(), size_t(1));
         QCOMPARE(std::filesystem::file_size(paths.parameterImage()), std::uintmax_t(2048));
         QCOMPARE(std::filesystem::file_size(paths.variableImage()), std::uintmax_t(24));
         QCOMPARE(dialogs.opened, std::vector<QDialog*>{window.updateDialog()});
-        QCOMPARE(window.updateDialog()->connectionMode, 1);
+        QVERIFY(window.updateDialog()->connectionMode() == sw::gui::UpdateDialog::ConnectionMode::Ethernet);
     }
 
     void updateRunsTheUpdaterBesideTheProgramAndKeepsTheWindowPainted() {
@@ -263,7 +280,7 @@ private slots:
             boot->setAddressChecker([](const std::string&, std::stop_token) {
                 sw::AddressCheckResult answered;
                 answered.outcome = sw::AddressCheck::Answered;
-                answered.replyState = 1;
+                answered.replyState = sw::ReplyState::Answered;
                 return answered;
             });
             boot->ip1Edit->setText(QStringLiteral("127"));
@@ -276,7 +293,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!boot->busy(), 10000);
         });
         MainWindow window(dir.path());
-        window.updateDeviceButton->click();
+        namedChild<QPushButton>(&window, "Btn_CreateBin")->click();
         QVERIFY(ticked);
         // The updater's end is said in the window, with what it printed last.
         QCOMPARE(messages.shown.size(), std::size_t{1});
@@ -304,7 +321,7 @@ private slots:
             MainWindow window(dir.path());
             window.state().settings.lastIpAddress = "10.1.2.3";
             window.show();
-            window.closeButton->click();
+            namedChild<QToolButton>(&window, "Btn_Close")->click();
             status = window.exitStatus();
         }
         QCOMPARE(status, 0);

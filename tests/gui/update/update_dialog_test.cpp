@@ -21,6 +21,7 @@
 #include <memory>
 
 using sw::AddressCheck;
+using sw::ReplyState;
 using sw::gui::UpdateDialog;
 using sw::test::FakeMessageService;
 
@@ -45,12 +46,12 @@ struct Update {
             });
     }
     // Every check answers at once with the given outcome, and is counted.
-    void checksGive(AddressCheck outcome, int pingRes) {
-        dialog->setAddressChecker([this, outcome, pingRes](const std::string& host, std::stop_token) {
+    void checksGive(AddressCheck outcome, ReplyState replyState) {
+        dialog->setAddressChecker([this, outcome, replyState](const std::string& host, std::stop_token) {
             checkedHosts.push_back(host);
             sw::AddressCheckResult result;
             result.outcome = outcome;
-            result.replyState = pingRes;
+            result.replyState = replyState;
             result.requests = 3;
             return result;
         });
@@ -87,7 +88,7 @@ private slots:
     void answeredCheckRemembersWritesTheJobAndWaitsForTheUpdater() {
         Update update;
         FakeMessageService messages;
-        update.checksGive(AddressCheck::Answered, 1);
+        update.checksGive(AddressCheck::Answered, ReplyState::Answered);
         update.dialog->show();
         update.typeAddress({"0192", "168", "002", "010"});
         update.dialog->updateOptionsList->setCurrentIndex(2);
@@ -160,28 +161,33 @@ private slots:
         const struct {
             std::array<const char*, 4> typed;
             AddressCheck outcome;
-            int pingRes;
+            ReplyState replyState;
             int text;
             sw::gui::MessageService::Icon icon;
             std::vector<std::string> checked;
         } cases[] = {
             {{"010", "0", "00", "9"},
              AddressCheck::NotFound,
-             2,
+             ReplyState::Unanswered,
              1036,
              sw::gui::MessageService::Icon::Warning,
              {"10.0.0.9"}},
             {{"10", "0", "0", "9"},
              AddressCheck::AddressError,
-             0,
+             ReplyState::None,
              1037,
              sw::gui::MessageService::Icon::Error,
              {"10.0.0.9"}},
             // What is not an address is refused before any echo.
-            {{"a", "b", "c", "d"}, AddressCheck::Answered, 0, 1037, sw::gui::MessageService::Icon::Error, {}},
+            {{"a", "b", "c", "d"},
+             AddressCheck::Answered,
+             ReplyState::None,
+             1037,
+             sw::gui::MessageService::Icon::Error,
+             {}},
             {{"10", "0", "0", "256"},
              AddressCheck::Answered,
-             0,
+             ReplyState::None,
              1037,
              sw::gui::MessageService::Icon::Error,
              {}},
@@ -189,7 +195,7 @@ private slots:
         for (const auto& c : cases) {
             Update update;
             FakeMessageService messages;
-            update.checksGive(c.outcome, c.pingRes);
+            update.checksGive(c.outcome, c.replyState);
             update.dialog->show();
             update.typeAddress(c.typed);
             update.dialog->updateOptionsList->setCurrentIndex(1);
@@ -203,7 +209,7 @@ private slots:
             }
             QCOMPARE(update.checkedHosts, c.checked);
             QVERIFY(messages.shown[0].icon == c.icon);
-            QCOMPARE(update.dialog->replyState, c.pingRes);
+            QVERIFY(update.dialog->replyState() == c.replyState);
             QCOMPARE(update.state.settings.lastIpAddress, std::string(sw::kDefaultDeviceAddress));
             QCOMPARE(update.state.settings.updateOptionIndex, 0);
             QVERIFY(!update.jobWritten());
@@ -217,7 +223,7 @@ private slots:
         Update update;
         sw::test::speakItalian(update.state.texts);
         FakeMessageService messages;
-        update.checksGive(AddressCheck::NotFound, 2);
+        update.checksGive(AddressCheck::NotFound, ReplyState::Unanswered);
         update.dialog->show();
         update.typeAddress({"10", "0", "0", "9"});
         update.dialog->updateButton->click();
@@ -226,7 +232,7 @@ private slots:
                  QStringLiteral("10.0.0.9 ha risposto a 0 di 3 richieste di echo."));
 
         messages.shown.clear();
-        update.checksGive(AddressCheck::Answered, 1);
+        update.checksGive(AddressCheck::Answered, ReplyState::Answered);
         update.dialog->updateButton->click();
         QTRY_COMPARE(update.started.size(), size_t(1));
         sw::platform::StartProgramResult ended;
@@ -250,7 +256,7 @@ private slots:
             }
             sw::AddressCheckResult result;
             result.outcome = AddressCheck::Answered;
-            result.replyState = 1;
+            result.replyState = ReplyState::Answered;
             return result;
         });
         update.dialog->show();

@@ -10,6 +10,7 @@
 #include "gui/update/update_dialog.h"
 #include "support/gui/fake_file_chooser.h"
 #include "support/gui/fake_message_service.h"
+#include "support/gui/named_child.h"
 #include "support/gui/recording_link_opener.h"
 #include "support/gui/scripted_dialogs.h"
 #include "test_support.h"
@@ -34,6 +35,7 @@
 #include <vector>
 
 using sw::gui::MainWindow;
+using sw::test::namedChild;
 namespace VC = sw::access;
 
 namespace {
@@ -145,22 +147,25 @@ void enterCommunication(sw::gui::ParametersDialog* dialog) {
 // Step 3: bay1.icd into the catalog, one leaf attribute as a variable and one data set.
 void selectAccess(sw::gui::AccessEditorWindow* dialog) {
     QTRY_VERIFY(!dialog->isLoading());
-    QCOMPARE(dialog->deviceList->count(), 0);
-    QCOMPARE(dialog->variablesTable->model()->rowCount(), 1); // the one blank row of an empty list
+    QCOMPARE(namedChild<QListWidget>(dialog, "LB_IEC_Devices")->count(), 0);
+    QCOMPARE(namedChild<QTableView>(dialog, "ACG_DA")->model()->rowCount(),
+             1); // the one blank row of an empty list
     {
         sw::test::FakeFileChooser chooser;
         chooser.files.push_back(QString::fromStdString(kBay1.string()));
-        dialog->addIecDeviceButton->click();
+        namedChild<QPushButton>(dialog, "Btn_Add_IEC_Device")->click();
         QTRY_VERIFY(!dialog->busy());
     }
-    QCOMPARE(dialog->deviceList->count(), 1);
-    dialog->deviceList->setCurrentRow(0);
-    QTRY_COMPARE(dialog->deviceTree->model()->index(0, 0).data().toString(), QStringLiteral("Bay1"));
+    QCOMPARE(namedChild<QListWidget>(dialog, "LB_IEC_Devices")->count(), 1);
+    namedChild<QListWidget>(dialog, "LB_IEC_Devices")->setCurrentRow(0);
+    QTRY_COMPARE(namedChild<QTreeView>(dialog, "TV_IEC_Device")->model()->index(0, 0).data().toString(),
+                 QStringLiteral("Bay1"));
 
-    clickNode(dialog->deviceTree, {QStringLiteral("CTRL"), QStringLiteral("Q0XCBR1"), QStringLiteral("Pos"),
-                                   QStringLiteral("stVal")});
-    dialog->addVarButton->click();
-    QTableView* variables = dialog->variablesTable;
+    clickNode(
+        namedChild<QTreeView>(dialog, "TV_IEC_Device"),
+        {QStringLiteral("CTRL"), QStringLiteral("Q0XCBR1"), QStringLiteral("Pos"), QStringLiteral("stVal")});
+    namedChild<QPushButton>(dialog, "Btn_AddVar")->click();
+    QTableView* variables = namedChild<QTableView>(dialog, "ACG_DA");
     QCOMPARE(variables->model()->index(0, VC::VariableColumn::Reference).data().toString(),
              QStringLiteral("Bay1CTRL/Q0XCBR1.Pos.stVal"));
     setCell(variables, 0, VC::VariableColumn::IPAddress, QStringLiteral("10.20.30.50"));
@@ -172,16 +177,18 @@ void selectAccess(sw::gui::AccessEditorWindow* dialog) {
     setCell(variables, 0, VC::VariableColumn::Convertion, QStringLiteral("ItoF/FtoI"));
     setCell(variables, 0, VC::VariableColumn::MoltFact, QStringLiteral("2"));
 
-    clickNode(dialog->deviceTree, {QStringLiteral("MEAS"), QStringLiteral("LLN0"), QStringLiteral("Clean")});
-    dialog->addVarButton->click();
-    QCOMPARE(dialog->pages->currentWidget(), dialog->dataSetsPage);
-    QTableView* sets = dialog->dataSetsTable;
+    clickNode(namedChild<QTreeView>(dialog, "TV_IEC_Device"),
+              {QStringLiteral("MEAS"), QStringLiteral("LLN0"), QStringLiteral("Clean")});
+    namedChild<QPushButton>(dialog, "Btn_AddVar")->click();
+    QCOMPARE(namedChild<QTabWidget>(dialog, "PC_DA_DataSet")->currentWidget(),
+             namedChild<QWidget>(dialog, "TS_DataSet"));
+    QTableView* sets = namedChild<QTableView>(dialog, "ACG_DataSet");
     QCOMPARE(sets->model()->index(0, VC::DataSetColumn::GooseName).data().toString(),
              QStringLiteral("GoClean"));
     setCell(sets, 0, VC::DataSetColumn::IPAddress, QStringLiteral("10.20.30.51"));
     setCell(sets, 0, VC::DataSetColumn::Port, QStringLiteral("10103"));
     sets->setCurrentIndex(sets->model()->index(0, 0));
-    QTableView* members = dialog->membersTable;
+    QTableView* members = namedChild<QTableView>(dialog, "ACG_DS_Vars");
     QVERIFY(members->model()->rowCount() > 1);
     // Every member gets its place and factor, as every variable does.
     for (int member = 0; member < members->model()->rowCount(); ++member) {
@@ -189,7 +196,7 @@ void selectAccess(sw::gui::AccessEditorWindow* dialog) {
         setCell(members, member, VC::MemberColumn::MoltFact, QStringLiteral("None"));
     }
 
-    dialog->okButton->click();
+    namedChild<QPushButton>(dialog, "Btn_OK")->click();
 }
 
 // Step 4: the device at the loopback address, firmware and configuration; waits for the updater.
@@ -255,20 +262,20 @@ private slots:
             window.show();
             QVERIFY(!window.state().session.projectActive());
 
-            window.newProjectButton->click();
+            namedChild<QPushButton>(&window, "Btn_New")->click();
             QVERIFY2(messages.shown.empty(), qPrintable(shownMessages()));
             QVERIFY(window.state().session.projectActive());
-            QCOMPARE(window.projectNameLabel->text(), QStringLiteral("Plant Süd"));
+            QCOMPARE(namedChild<QLabel>(&window, "L_Name_Conf_L2")->text(), QStringLiteral("Plant Süd"));
 
-            window.parametersButton->click();
+            namedChild<QPushButton>(&window, "Btn_Prm_Gen")->click();
             QVERIFY2(messages.shown.empty(), qPrintable(shownMessages()));
             QCOMPARE(window.parametersDialog()->result(), int(QDialog::Accepted));
 
-            window.accessButton->click();
+            namedChild<QPushButton>(&window, "Btn_IEC61850_Client")->click();
             QVERIFY2(messages.shown.empty(), qPrintable(shownMessages()));
             QCOMPARE(window.accessDialog()->result(), int(QDialog::Accepted));
 
-            window.updateDeviceButton->click();
+            namedChild<QPushButton>(&window, "Btn_CreateBin")->click();
             QCOMPARE(messages.shown.size(), std::size_t{1});
             // (The wrapper keeps the stand-in's words to itself, so the window has no lines to add.)
             QCOMPARE(messages.shown[0].text, QStringLiteral("The update ended successfully."));
@@ -278,7 +285,7 @@ private slots:
                      QStringLiteral("127.0.0.1"));
 
             // The day ends with the commissioning report, opened in the browser.
-            window.reportButton->click();
+            namedChild<QPushButton>(&window, "Btn_Report")->click();
             QTRY_COMPARE(links.opened.size(), 1);
             QVERIFY2(messages.shown.empty(), qPrintable(shownMessages()));
             QCOMPARE(
@@ -286,7 +293,7 @@ private slots:
                 QUrl::fromLocalFile(QString::fromStdString(sw::utf8Of(project / "Commissioning_Report.html")))
                     .toString());
 
-            window.closeButton->click();
+            namedChild<QToolButton>(&window, "Btn_Close")->click();
             QCOMPARE(window.exitStatus(), 0);
         }
 
