@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 
 namespace sw::gui {
 
@@ -153,6 +154,7 @@ MainWindow::MainWindow(const std::filesystem::path& programFolder, QWidget* pare
 }
 
 MainWindow::~MainWindow() {
+    stopImageBuild();
     setShownTexts(nullptr);
 }
 
@@ -425,20 +427,60 @@ void MainWindow::chooseAndOpenProject() {
 }
 
 void MainWindow::runDeviceUpdate() {
-    const ProjectPaths paths = m_state.session.project();
-    {
-        // Building a large access list takes a moment; nothing is written unless both images are whole.
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        struct RestoreCursor {
-            ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
-        } restore;
-        const BuildResult images =
-            buildImages(m_state.session.project().parGenFile(), m_state.session.project().accessFile(),
-                        userDecimalSeparator());
-        saveImageFiles(images, paths.binFolder());
+    if (m_imageBuild.running()) {
+        return; // the images under way open the update dialog once they are written
     }
-    m_updateDialog->setConnectionMode(UpdateDialog::ConnectionMode::Ethernet);
-    gui::openDialog(m_updateDialog);
+    const ProjectPaths paths = m_state.session.project();
+    // Building a large access list takes a moment, so it runs off the interface thread; nothing is written
+    // unless both images are whole, nor once the window has given the build up.
+    showImageBuild(true);
+    m_imageBuild.start<bool>(
+        [paths, build = m_buildImages, separator = userDecimalSeparator()](const JobContext& context) {
+            const BuildResult images = build(paths, separator);
+            if (context.stopRequested()) {
+                return false;
+            }
+            saveImageFiles(images, paths.binFolder());
+            return true;
+        },
+        [this](bool) {
+            showImageBuild(false);
+            runGuarded(this, [this] {
+                m_updateDialog->setConnectionMode(UpdateDialog::ConnectionMode::Ethernet);
+                gui::openDialog(m_updateDialog);
+            });
+        },
+        [this](const std::exception_ptr& error) {
+            showImageBuild(false);
+            messages().showError(this, errorText(error));
+        });
+}
+
+void MainWindow::setImageBuild(ImageBuild build) {
+    m_buildImages = std::move(build);
+}
+
+void MainWindow::showImageBuild(bool building) {
+    // As while the report is written: a busy pointer, and the window stays painted. The commands that
+    // open a dialog wait, so that the update dialog never opens over another one; Close stays and gives
+    // the build up.
+    if (building) {
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
+    for (QAbstractButton* command : std::initializer_list<QAbstractButton*>{
+             m_newProjectButton, m_openProjectButton, m_parametersButton, m_accessButton,
+             m_updateDeviceButton, m_reportButton, m_aboutButton, m_optionsButton}) {
+        command->setEnabled(!building);
+    }
+}
+
+void MainWindow::stopImageBuild() {
+    if (m_imageBuild.running()) {
+        m_imageBuild.cancel();
+        showImageBuild(false);
+    }
 }
 
 void MainWindow::onReportClicked() {
@@ -513,6 +555,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // Images still being built are of no use once the window has gone: none are written.
+    stopImageBuild();
     try {
         saveSettings(m_state);
     } catch (const std::exception& error) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/image/image_builder.h"
 #include "core/platform/process.h"
 #include "core/shell/program_state.h"
 #include "gui/common/background_job.h"
@@ -78,6 +79,11 @@ public:
     void followUpdateOptions();
     AccessEditorWindow* accessDialog() const { return m_access; }
 
+    // Builds the project's two images from its files; called off the interface thread.
+    using ImageBuild = std::function<BuildResult(const ProjectPaths& project, char decimalSeparator)>;
+    // Replaces the image build of Update Device (the project's files through the core's builder).
+    void setImageBuild(ImageBuild build);
+
 public slots:
     void onNewClicked();
     void onOpenClicked();
@@ -104,6 +110,10 @@ private:
     // A project command needs an open project; without one the user is told so and it does nothing.
     bool projectReady();
     void showUpdateCheck(const sw::VersionCheckResult& result);
+    // The window while Update Device's images are being built: busy, its commands waiting.
+    void showImageBuild(bool building);
+    // Gives up images being built: the update dialog does not open and nothing is written.
+    void stopImageBuild();
 
     ProgramState m_state;
     QLabel* m_softwareCodeLabel = nullptr;
@@ -133,6 +143,10 @@ private:
     int m_exitStatus = 0;
     std::map<int, std::unique_ptr<BackgroundJob>> m_programWaits;
     BackgroundJob m_report;
+    BackgroundJob m_imageBuild;
+    ImageBuild m_buildImages = [](const ProjectPaths& project, char decimalSeparator) {
+        return buildImages(project.parGenFile(), project.accessFile(), decimalSeparator);
+    };
     int m_nextProgramWait = 0;
     NewProjectDialog* m_newProject = nullptr;
     OpenProjectDialog* m_openProjectDialog = nullptr;

@@ -1,3 +1,5 @@
+#include "core/image/image_builder.h"
+#include "gui/common/background_job.h"
 #include "gui/parameters/parameters_dialog.h"
 #include "gui/shell/about_box.h"
 #include "gui/shell/main_window.h"
@@ -10,6 +12,7 @@
 #include "support/gui/scripted_dialogs.h"
 #include "test_support.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
@@ -22,7 +25,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <atomic>
 #include <csignal>
+#include <future>
 
 using sw::gui::MainWindow;
 using sw::test::FakeMessageService;
@@ -235,7 +240,7 @@ private slots:
 
         sw::test::writeFile(paths.parGenFile(), "<Par_Gen><IEC61850_Client_IP1>");
         namedChild<QPushButton>(&window, "Btn_CreateBin")->click();
-        QCOMPARE(messages.shown.size(), size_t(1));
+        QTRY_COMPARE(messages.shown.size(), size_t(1));
         QVERIFY(messages.shown[0].icon == sw::gui::MessageService::Icon::Error);
         QVERIFY(messages.shown[0].text.contains(QStringLiteral("ParGen.xml")));
         QVERIFY(!std::filesystem::exists(paths.parameterImage()));
@@ -247,11 +252,80 @@ private slots:
         std::filesystem::remove(paths.parGenFile());
         window.updateDialog()->setConnectionMode(sw::gui::UpdateDialog::ConnectionMode::None);
         namedChild<QPushButton>(&window, "Btn_CreateBin")->click();
+        QTRY_COMPARE(dialogs.opened.size(), size_t(1));
         QCOMPARE(messages.shown.size(), size_t(1));
         QCOMPARE(std::filesystem::file_size(paths.parameterImage()), std::uintmax_t(2048));
         QCOMPARE(std::filesystem::file_size(paths.variableImage()), std::uintmax_t(24));
         QCOMPARE(dialogs.opened, std::vector<QDialog*>{window.updateDialog()});
         QVERIFY(window.updateDialog()->connectionMode() == sw::gui::UpdateDialog::ConnectionMode::Ethernet);
+    }
+
+    void updateDeviceBuildsTheImagesOffTheInterfaceThread() {
+        sw::test::TempDir dir;
+        std::filesystem::create_directories(dir / "PROJECTS" / "P" / "bin");
+        sw::test::writeFile(
+            dir / "Mendral.xml",
+            "<Conf_Settings><lastproj><projectname>P</projectname></lastproj></Conf_Settings>");
+        FakeMessageService messages;
+        ScriptedDialogs dialogs;
+        MainWindow window(dir.path());
+        window.show();
+        const sw::ProjectPaths paths = window.state().session.project();
+        auto* updateDevice = namedChild<QPushButton>(&window, "Btn_CreateBin");
+
+        // Each build waits until the test lets it go, and says on which thread it ran.
+        struct Build {
+            std::promise<void> release;
+            std::shared_future<void> released = release.get_future().share();
+            std::atomic<bool> started = false;
+            std::atomic<bool> onInterfaceThread = true;
+        };
+        const auto holdBuilds = [&window](Build& build) {
+            window.setImageBuild([&build](const sw::ProjectPaths& project, char separator) {
+                build.onInterfaceThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+                build.started = true;
+                build.released.wait();
+                return sw::buildImages(project.parGenFile(), project.accessFile(), separator);
+            });
+        };
+
+        // The window goes on handling events while the build waits, shows it is busy and opens the
+        // update dialog only once the images are written.
+        Build first;
+        holdBuilds(first);
+        updateDevice->click();
+        QTRY_VERIFY(first.started);
+        QVERIFY(!first.onInterfaceThread);
+        bool ticked = false;
+        QTimer::singleShot(0, &window, [&ticked] { ticked = true; });
+        QTRY_VERIFY(ticked);
+        QVERIFY(!updateDevice->isEnabled());
+        QVERIFY(QApplication::overrideCursor() != nullptr);
+        updateDevice->click(); // no second build while one runs
+        QVERIFY(dialogs.opened.empty());
+        first.release.set_value();
+        QTRY_COMPARE(dialogs.opened, std::vector<QDialog*>{window.updateDialog()});
+        QCOMPARE(std::filesystem::file_size(paths.parameterImage()), std::uintmax_t(2048));
+        QVERIFY(updateDevice->isEnabled());
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QVERIFY(messages.shown.empty());
+
+        // Closing the window gives the build up: no dialog opens and no image is written.
+        std::filesystem::remove(paths.parameterImage());
+        std::filesystem::remove(paths.variableImage());
+        Build second;
+        holdBuilds(second);
+        updateDevice->click();
+        QTRY_VERIFY(second.started);
+        window.close();
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        second.release.set_value();
+        QTRY_COMPARE(sw::gui::backgroundWorkRunning(), std::size_t{0});
+        QCoreApplication::processEvents();
+        QCOMPARE(dialogs.opened.size(), std::size_t{1});
+        QVERIFY(!std::filesystem::exists(paths.parameterImage()));
+        QVERIFY(!std::filesystem::exists(paths.variableImage()));
+        QVERIFY(messages.shown.empty());
     }
 
     void updateRunsTheUpdaterBesideTheProgramAndKeepsTheWindowPainted() {
@@ -294,6 +368,7 @@ private slots:
         });
         MainWindow window(dir.path());
         namedChild<QPushButton>(&window, "Btn_CreateBin")->click();
+        QTRY_COMPARE(dialogs.opened.size(), std::size_t{1});
         QVERIFY(ticked);
         // The updater's end is said in the window, with what it printed last.
         QCOMPARE(messages.shown.size(), std::size_t{1});

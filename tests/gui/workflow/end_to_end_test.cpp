@@ -276,6 +276,7 @@ private slots:
             QCOMPARE(window.accessDialog()->result(), int(QDialog::Accepted));
 
             namedChild<QPushButton>(&window, "Btn_CreateBin")->click();
+            QTRY_COMPARE(dialogs.opened.size(), std::size_t(4));
             QCOMPARE(messages.shown.size(), std::size_t{1});
             // (The wrapper keeps the stand-in's words to itself, so the window has no lines to add.)
             QCOMPARE(messages.shown[0].text, QStringLiteral("The update ended successfully."));
