@@ -57,24 +57,6 @@ public:
     // What the latest address check's echo replies said; None before a check and for a refused address.
     ReplyState replyState() const { return m_replyState; }
 
-    QWidget* titlePanel;
-    QLabel* softwareCodeLabel;
-    QLabel* softwareDescriptionLabel;
-    QWidget* ipAddressPanel;
-    QLabel* ipAddressLabel;
-    QLineEdit* ip1Edit;
-    QLineEdit* ip2Edit;
-    QLineEdit* ip3Edit;
-    QLineEdit* ip4Edit;
-    QWidget* optionsPanel;
-    QLabel* updateOptionLabel;
-    QComboBox* updateOptionsList;
-    QCheckBox* readBackBox;
-    QWidget* buttonPanel;
-    QPushButton* cancelButton;
-    QPushButton* updateButton;
-    QLabel* statusLabel;
-
 public slots:
     void prepareShowing();
     void onUpdateClicked();
@@ -115,6 +97,23 @@ private:
     std::filesystem::path m_updaterOutput;
     QTimer* m_outputPoll = nullptr;
     BackgroundJob m_check;
+    QWidget* m_titlePanel = nullptr;
+    QLabel* m_softwareCodeLabel = nullptr;
+    QLabel* m_softwareDescriptionLabel = nullptr;
+    QWidget* m_ipAddressPanel = nullptr;
+    QLabel* m_ipAddressLabel = nullptr;
+    QLineEdit* m_ip1Edit = nullptr;
+    QLineEdit* m_ip2Edit = nullptr;
+    QLineEdit* m_ip3Edit = nullptr;
+    QLineEdit* m_ip4Edit = nullptr;
+    QWidget* m_optionsPanel = nullptr;
+    QLabel* m_updateOptionLabel = nullptr;
+    QComboBox* m_updateOptionsList = nullptr;
+    QCheckBox* m_readBackBox = nullptr;
+    QWidget* m_buttonPanel = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+    QPushButton* m_updateButton = nullptr;
+    QLabel* m_statusLabel = nullptr;
 };
 
 } // namespace sw::gui

@@ -49,15 +49,17 @@ void addPicking(AccessEditorWindow& dialog, const QList<int>& rows) {
     sw::test::ScriptedDialogs dialogs([&](QDialog* opened) {
         auto* picker = qobject_cast<sw::gui::IedPickerDialog*>(opened);
         QVERIFY(picker != nullptr);
-        QCOMPARE(picker->iedTable->rowCount(), 3);
-        QCOMPARE(picker->iedTable->item(1, 4)->text(), QStringLiteral("10.0.0.22"));
-        picker->iedTable->clearSelection();
+        QCOMPARE(namedChild<QTableWidget>(picker, "TW_IEDs")->rowCount(), 3);
+        QCOMPARE(namedChild<QTableWidget>(picker, "TW_IEDs")->item(1, 4)->text(),
+                 QStringLiteral("10.0.0.22"));
+        namedChild<QTableWidget>(picker, "TW_IEDs")->clearSelection();
         for (const int row : rows) {
-            picker->iedTable->selectionModel()->select(picker->iedTable->model()->index(row, 0),
-                                                       QItemSelectionModel::Select |
-                                                           QItemSelectionModel::Rows);
+            namedChild<QTableWidget>(picker, "TW_IEDs")
+                ->selectionModel()
+                ->select(namedChild<QTableWidget>(picker, "TW_IEDs")->model()->index(row, 0),
+                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
-        picker->okButton->click();
+        namedChild<QPushButton>(picker, "Btn_OK")->click();
     });
     namedChild<QPushButton>(&dialog, "Btn_Add_IEC_Device")->click();
     // The file is listed and loaded off the interface thread, the picker shown in between.
@@ -137,9 +139,11 @@ private slots:
         sw::gui::IedPickerDialog picker(ieds, QStringLiteral("station.scd"), texts);
         picker.show();
         QVERIFY(QTest::qWaitForWindowExposed(&picker));
-        QVERIFY(picker.iedTable->horizontalHeader()->length() <= picker.iedTable->viewport()->width());
-        QVERIFY(picker.iedTable->rowViewportPosition(10) + picker.iedTable->rowHeight(10) <=
-                picker.iedTable->viewport()->height());
+        QVERIFY(namedChild<QTableWidget>(&picker, "TW_IEDs")->horizontalHeader()->length() <=
+                namedChild<QTableWidget>(&picker, "TW_IEDs")->viewport()->width());
+        QVERIFY(namedChild<QTableWidget>(&picker, "TW_IEDs")->rowViewportPosition(10) +
+                    namedChild<QTableWidget>(&picker, "TW_IEDs")->rowHeight(10) <=
+                namedChild<QTableWidget>(&picker, "TW_IEDs")->viewport()->height());
     }
 
     // Two IEDs of one name show their places, in the chosen language, and a line says what a device of
@@ -156,22 +160,26 @@ private slots:
         sw::fillBuiltinTexts(texts);
         {
             sw::gui::IedPickerDialog picker(ieds, QStringLiteral("station.scd"), texts);
-            QCOMPARE(picker.iedTable->item(0, 0)->text(), QStringLiteral("Twin (1 of 2)"));
-            QCOMPARE(picker.iedTable->item(1, 0)->text(), QStringLiteral("Solo"));
-            QCOMPARE(picker.iedTable->item(2, 0)->text(), QStringLiteral("Twin (2 of 2)"));
+            QCOMPARE(namedChild<QTableWidget>(&picker, "TW_IEDs")->item(0, 0)->text(),
+                     QStringLiteral("Twin (1 of 2)"));
+            QCOMPARE(namedChild<QTableWidget>(&picker, "TW_IEDs")->item(1, 0)->text(),
+                     QStringLiteral("Solo"));
+            QCOMPARE(namedChild<QTableWidget>(&picker, "TW_IEDs")->item(2, 0)->text(),
+                     QStringLiteral("Twin (2 of 2)"));
             QVERIFY(picker.findChild<QLabel*>(QStringLiteral("L_SharedNames")) != nullptr);
-            picker.iedTable->selectRow(2);
+            namedChild<QTableWidget>(&picker, "TW_IEDs")->selectRow(2);
             QCOMPARE(picker.pickedNames(), std::vector<std::string>{"Twin"});
         }
         sw::test::speakItalian(texts);
         sw::gui::IedPickerDialog italian(ieds, QStringLiteral("station.scd"), texts);
-        QCOMPARE(italian.iedTable->item(2, 0)->text(), QStringLiteral("Twin (2 di 2)"));
+        QCOMPARE(namedChild<QTableWidget>(&italian, "TW_IEDs")->item(2, 0)->text(),
+                 QStringLiteral("Twin (2 di 2)"));
         QVERIFY(italian.findChild<QLabel*>(QStringLiteral("L_SharedNames"))
                     ->text()
                     .startsWith(QStringLiteral("Più IED")));
         ieds[0].sameNameCount = ieds[2].sameNameCount = 1;
         sw::gui::IedPickerDialog plain(ieds, QStringLiteral("station.scd"), texts);
-        QCOMPARE(plain.iedTable->item(2, 0)->text(), QStringLiteral("Twin"));
+        QCOMPARE(namedChild<QTableWidget>(&plain, "TW_IEDs")->item(2, 0)->text(), QStringLiteral("Twin"));
         QVERIFY(plain.findChild<QLabel*>(QStringLiteral("L_SharedNames")) == nullptr);
     }
 

@@ -357,11 +357,11 @@ private slots:
                 answered.replyState = sw::ReplyState::Answered;
                 return answered;
             });
-            boot->ip1Edit->setText(QStringLiteral("127"));
-            boot->ip2Edit->setText(QStringLiteral("0"));
-            boot->ip3Edit->setText(QStringLiteral("0"));
-            boot->ip4Edit->setText(QStringLiteral("1"));
-            boot->updateButton->click();
+            namedChild<QLineEdit>(boot, "E_IP1")->setText(QStringLiteral("127"));
+            namedChild<QLineEdit>(boot, "E_IP2")->setText(QStringLiteral("0"));
+            namedChild<QLineEdit>(boot, "E_IP3")->setText(QStringLiteral("0"));
+            namedChild<QLineEdit>(boot, "E_IP4")->setText(QStringLiteral("1"));
+            namedChild<QPushButton>(boot, "Btn_Update")->click();
             QTRY_VERIFY(boot->busy());
             QTimer::singleShot(10, boot, [&ticked] { ticked = true; });
             QTRY_VERIFY_WITH_TIMEOUT(!boot->busy(), 10000);

@@ -201,16 +201,19 @@ void selectAccess(sw::gui::AccessEditorWindow* dialog) {
 
 // Step 4: the device at the loopback address, firmware and configuration; waits for the updater.
 void updateDevice(sw::gui::UpdateDialog* dialog) {
-    const std::pair<QLineEdit*, const char*> address[] = {
-        {dialog->ip1Edit, "127"}, {dialog->ip2Edit, "0"}, {dialog->ip3Edit, "0"}, {dialog->ip4Edit, "1"}};
+    const std::pair<QLineEdit*, const char*> address[] = {{namedChild<QLineEdit>(dialog, "E_IP1"), "127"},
+                                                          {namedChild<QLineEdit>(dialog, "E_IP2"), "0"},
+                                                          {namedChild<QLineEdit>(dialog, "E_IP3"), "0"},
+                                                          {namedChild<QLineEdit>(dialog, "E_IP4"), "1"}};
     for (const auto& [edit, text] : address) {
         typeInto(edit, QString::fromLatin1(text));
     }
-    chooseListEntry(dialog->updateOptionsList, QStringLiteral("Firmware + Configuration"));
-    dialog->updateButton->click();
+    chooseListEntry(namedChild<QComboBox>(dialog, "CB_Update_Options"),
+                    QStringLiteral("Firmware + Configuration"));
+    namedChild<QPushButton>(dialog, "Btn_Update")->click();
     QVERIFY(dialog->busy());
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 20000);
-    dialog->cancelButton->click();
+    namedChild<QPushButton>(dialog, "Btn_Cancel")->click();
 }
 
 } // namespace

@@ -156,8 +156,9 @@ void pictureUpdateRun(MainWindow& window, const std::filesystem::path& programFo
     });
     update->show();
     QVERIFY(QTest::qWaitForWindowExposed(update));
-    update->updateButton->click();
-    QTRY_VERIFY_WITH_TIMEOUT(update->statusLabel->text().contains(QStringLiteral("Operation 1")), 5000);
+    namedChild<QPushButton>(update, "Btn_Update")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        namedChild<QLabel>(update, "L_Status")->text().contains(QStringLiteral("Operation 1")), 5000);
     QVERIFY(update->grab().save(QDir(folder).filePath(QStringLiteral("update_running.png"))));
     QTRY_VERIFY_WITH_TIMEOUT(!update->busy(), 10000);
     messages.shown.clear(); // the run's outcome, said as it should be
