@@ -365,7 +365,8 @@ private slots:
         QCOMPARE(namedChild<QLabel>(&window, "L_Name_Conf")->text(),
                  QStringLiteral("Nessuna configurazione aperta "));
         QCOMPARE(window.newProjectDialog()->windowTitle(), QStringLiteral("Crea nuova configurazione"));
-        QCOMPARE(window.openDialog()->cancelButton->text(), QStringLiteral("Annulla"));
+        QCOMPARE(namedChild<QPushButton>(window.openDialog(), "Btn_Cancel")->text(),
+                 QStringLiteral("Annulla"));
         QCOMPARE(window.parametersDialog()->windowTitle(), QStringLiteral("Imposta comunicazione"));
         QCOMPARE(window.optionsDialog()->windowTitle(), QStringLiteral("Opzioni del software"));
         // Cancel stored nothing: the next start is English again.

@@ -102,13 +102,14 @@ private slots:
         std::filesystem::create_directories(dir / "PROJECTS" / "Aaa");
         ScriptedDialogs dialogs([](QDialog* dialog) {
             if (auto* created = qobject_cast<sw::gui::NewProjectDialog*>(dialog)) {
-                QCOMPARE(created->projectNameEdit->text(), QString());
-                QTest::keyClicks(created->projectNameEdit, QStringLiteral("plant"));
-                QTest::keyClick(created->projectNameEdit, Qt::Key_Return);
+                QCOMPARE(namedChild<QLineEdit>(created, "E_New_Proj")->text(), QString());
+                QTest::keyClicks(namedChild<QLineEdit>(created, "E_New_Proj"), QStringLiteral("plant"));
+                QTest::keyClick(namedChild<QLineEdit>(created, "E_New_Proj"), Qt::Key_Return);
             } else if (auto* open = qobject_cast<sw::gui::OpenProjectDialog*>(dialog)) {
-                QCOMPARE(open->ListBox1->count(), 2);
-                QCOMPARE(open->ListBox1->currentItem()->text(), QStringLiteral("plant"));
-                open->okButton->click();
+                QCOMPARE(namedChild<QListWidget>(open, "ListBox1")->count(), 2);
+                QCOMPARE(namedChild<QListWidget>(open, "ListBox1")->currentItem()->text(),
+                         QStringLiteral("plant"));
+                namedChild<QPushButton>(open, "Btn_OK")->click();
             }
         });
         MainWindow window(dir.path());
@@ -131,15 +132,15 @@ private slots:
         sw::gui::NewProjectDialog* seen = nullptr;
         ScriptedDialogs dialogs([&seen](QDialog* dialog) {
             seen = qobject_cast<sw::gui::NewProjectDialog*>(dialog);
-            QTest::keyClicks(seen->projectNameEdit, QStringLiteral("../evil"));
-            seen->okButton->click();
+            QTest::keyClicks(namedChild<QLineEdit>(seen, "E_New_Proj"), QStringLiteral("../evil"));
+            namedChild<QPushButton>(seen, "Btn_OK")->click();
             QVERIFY(seen->isVisible());
-            seen->cancelButton->click();
+            namedChild<QPushButton>(seen, "Btn_Cancel")->click();
         });
         MainWindow window(dir.path());
         namedChild<QPushButton>(&window, "Btn_New")->click();
         QCOMPARE(messages.texts(), QStringList{tableText(window, 105)});
-        QCOMPARE(seen->projectNameEdit->text(), QStringLiteral("../evil"));
+        QCOMPARE(namedChild<QLineEdit>(seen, "E_New_Proj")->text(), QStringLiteral("../evil"));
         QVERIFY(!std::filesystem::exists(dir / "evil"));
         QVERIFY(!window.state().session.projectActive());
     }
@@ -169,8 +170,8 @@ private slots:
         ScriptedDialogs dialogs([](QDialog* dialog) {
             auto* about = qobject_cast<sw::gui::AboutDialog*>(dialog);
             QVERIFY(about != nullptr);
-            QTest::mouseClick(about->makerLink, Qt::LeftButton);
-            about->okButton->click();
+            QTest::mouseClick(namedChild<QLabel>(about, "Label4"), Qt::LeftButton);
+            namedChild<QPushButton>(about, "LbButton1")->click();
         });
         MainWindow window(dir.path());
         QTest::mouseClick(namedChild<QLabel>(&window, "L_Brantis"), Qt::LeftButton);
@@ -188,9 +189,9 @@ private slots:
         window.state().product.softwareDescription = "DESCRIPTION";
         namedChild<QToolButton>(&window, "Btn_Info")->click();
         auto* about = window.aboutBox();
-        QCOMPARE(about->softwareCodeLabel->text(), QStringLiteral("CODE"));
-        QCOMPARE(about->descriptionLabel->text(), QStringLiteral("DESCRIPTION"));
-        QVERIFY(!about->versionLabel->text().isEmpty());
+        QCOMPARE(namedChild<QLabel>(about, "Label9")->text(), QStringLiteral("CODE"));
+        QCOMPARE(namedChild<QLabel>(about, "Label2")->text(), QStringLiteral("DESCRIPTION"));
+        QVERIFY(!namedChild<QLabel>(about, "Label10")->text().isEmpty());
     }
 
     void layoutShowsEveryControlWithoutOverlap() {

@@ -117,9 +117,10 @@ void verifyContains(const std::string& text, const std::string& part) {
 
 // Step 1: a new project named "Plant Süd", a name beyond ASCII.
 void createPlant(sw::gui::NewProjectDialog* dialog) {
-    QTest::keyClicks(dialog->projectNameEdit, QStringLiteral("Plant S"));
-    dialog->projectNameEdit->insert(QStringLiteral("üd")); // typed as a keyboard layout with ü would
-    dialog->okButton->click();
+    QTest::keyClicks(namedChild<QLineEdit>(dialog, "E_New_Proj"), QStringLiteral("Plant S"));
+    namedChild<QLineEdit>(dialog, "E_New_Proj")
+        ->insert(QStringLiteral("üd")); // typed as a keyboard layout with ü would
+    namedChild<QPushButton>(dialog, "Btn_OK")->click();
 }
 
 // Step 2: the converter's address and its serial line, over the defaults of a project without settings.
