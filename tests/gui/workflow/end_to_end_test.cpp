@@ -125,24 +125,29 @@ void createPlant(sw::gui::NewProjectDialog* dialog) {
 
 // Step 2: the converter's address and its serial line, over the defaults of a project without settings.
 void enterCommunication(sw::gui::ParametersDialog* dialog) {
-    QCOMPARE(dialog->clientIp1Edit->text(), QStringLiteral("192"));
+    QCOMPARE(namedChild<QLineEdit>(dialog, "E_IEC61850_Client_IP1")->text(), QStringLiteral("192"));
     const std::pair<QLineEdit*, const char*> typed[] = {
-        {dialog->clientIp1Edit, "10"},       {dialog->clientIp2Edit, "20"},
-        {dialog->clientIp3Edit, "30"},       {dialog->clientIp4Edit, "40"},
-        {dialog->clientMask3Edit, "0"},      {dialog->clientGateway1Edit, "10"},
-        {dialog->clientGateway2Edit, "20"},  {dialog->clientGateway3Edit, "30"},
-        {dialog->clientGateway4Edit, "254"}, {dialog->vlanEdit, "7"},
-        {dialog->appIdEdit, "300"},
+        {namedChild<QLineEdit>(dialog, "E_IEC61850_Client_IP1"), "10"},
+        {namedChild<QLineEdit>(dialog, "E_IEC61850_Client_IP2"), "20"},
+        {namedChild<QLineEdit>(dialog, "E_IEC61850_Client_IP3"), "30"},
+        {namedChild<QLineEdit>(dialog, "E_IEC61850_Client_IP4"), "40"},
+        {namedChild<QLineEdit>(dialog, "E_IEC61850_Client_SM3"), "0"},
+        {namedChild<QLineEdit>(dialog, "E_IEC61850_Client_GAT1"), "10"},
+        {namedChild<QLineEdit>(dialog, "E_IEC61850_Client_GAT2"), "20"},
+        {namedChild<QLineEdit>(dialog, "E_IEC61850_Client_GAT3"), "30"},
+        {namedChild<QLineEdit>(dialog, "E_IEC61850_Client_GAT4"), "254"},
+        {namedChild<QLineEdit>(dialog, "E_IEC61850_Client_VLAN"), "7"},
+        {namedChild<QLineEdit>(dialog, "E_IEC61850_Client_AppID"), "300"},
     };
     for (const auto& [edit, text] : typed) {
         typeInto(edit, QString::fromLatin1(text));
     }
-    dialog->gatewayEnabledBox->setChecked(true);
-    chooseListEntry(dialog->serialInterfaceList, QStringLiteral("RS485"));
-    chooseListEntry(dialog->serialBaudrateList, QStringLiteral("9600"));
-    chooseListEntry(dialog->serialParityList, QStringLiteral("NONE"));
-    chooseListEntry(dialog->serialStopBitsList, QStringLiteral("2 Stop Bits"));
-    dialog->okButton->click();
+    namedChild<QCheckBox>(dialog, "CB_IEC61850_Client_En_GAT")->setChecked(true);
+    chooseListEntry(namedChild<QComboBox>(dialog, "CB_Serial_Serial"), QStringLiteral("RS485"));
+    chooseListEntry(namedChild<QComboBox>(dialog, "CB_Serial_Baudrate"), QStringLiteral("9600"));
+    chooseListEntry(namedChild<QComboBox>(dialog, "Cb_Serial_Parity"), QStringLiteral("NONE"));
+    chooseListEntry(namedChild<QComboBox>(dialog, "CB_Serial_StopBits"), QStringLiteral("2 Stop Bits"));
+    namedChild<QPushButton>(dialog, "Btn_OK")->click();
 }
 
 // Step 3: bay1.icd into the catalog, one leaf attribute as a variable and one data set.
