@@ -394,7 +394,7 @@ private slots:
                 std::string::npos);
         // The next start comes up in the stored language.
         MainWindow next(dir.path());
-        QCOMPARE(next.newProjectButton->text(), QStringLiteral("Nuova configurazione"));
+        QCOMPARE(namedChild<QPushButton>(&next, "Btn_New")->text(), QStringLiteral("Nuova configurazione"));
     }
 };
 
