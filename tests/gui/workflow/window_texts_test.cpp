@@ -244,8 +244,10 @@ private slots:
         sw::gui::OptionsDialog* options = window.optionsDialog();
         const QString pages[] = {QStringLiteral("options_language"), QStringLiteral("options_connection"),
                                  QStringLiteral("options_settings")};
-        for (int page = 0; page < options->pages->count(); ++page) {
-            checkDialog(options, pages[page], [options, page] { options->pages->setCurrentIndex(page); });
+        for (int page = 0; page < namedChild<QTabWidget>(options, "PC_Options")->count(); ++page) {
+            checkDialog(options, pages[page], [options, page] {
+                namedChild<QTabWidget>(options, "PC_Options")->setCurrentIndex(page);
+            });
         }
         g_language = nullptr; // the About box carries no language's texts
         checkDialog(window.aboutBox(), QStringLiteral("about"));
@@ -265,7 +267,8 @@ private slots:
         const QRect classicOpen = namedChild<QPushButton>(&window, "Btn_Open")->geometry();
         sw::gui::OptionsDialog* options = window.optionsDialog();
         options->show();
-        options->pages->setCurrentWidget(options->settingsTab);
+        namedChild<QTabWidget>(options, "PC_Options")
+            ->setCurrentWidget(namedChild<QWidget>(options, "TS_Soft_Settings"));
         const QSize classicOptions = options->size();
 
         // The texts change while the windows are open, as a language picked in the Options dialog does.
