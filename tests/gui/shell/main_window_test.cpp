@@ -26,6 +26,7 @@
 #include <QToolButton>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <future>
 
@@ -285,7 +286,8 @@ private slots:
             window.setImageBuild([&build](const sw::ProjectPaths& project, char separator) {
                 build.onInterfaceThread = QThread::currentThread() == QCoreApplication::instance()->thread();
                 build.started = true;
-                build.released.wait();
+                // Bounded, so that a build run on the interface thread fails the test instead of hanging it.
+                build.released.wait_for(std::chrono::seconds(10));
                 return sw::buildImages(project.parGenFile(), project.accessFile(), separator);
             });
         };
