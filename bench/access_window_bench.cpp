@@ -71,10 +71,17 @@ double showTree(sw::ProgramState& state) {
     while (dialog.isLoading()) {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     }
-    dialog.deviceList->setCurrentRow(0);
-    dialog.deviceTree->viewport()->repaint();
+    // The editor keeps its controls to itself; they are found by the names style sheets use.
+    auto* devices = dialog.findChild<QListWidget*>(QStringLiteral("LB_IEC_Devices"));
+    auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("TV_IEC_Device"));
+    if (devices == nullptr || tree == nullptr) {
+        std::fprintf(stderr, "the editor has no device list or tree\n");
+        std::exit(1);
+    }
+    devices->setCurrentRow(0);
+    tree->viewport()->repaint();
     const double seconds = secondsSince(start);
-    if (dialog.treeModel()->rowCount() != 1) {
+    if (tree->model()->rowCount() != 1) {
         std::fprintf(stderr, "the tree shows no device\n");
         std::exit(1);
     }

@@ -25,9 +25,16 @@ enum class AddressCheck {
     Stopped,      // given up on request; nothing is to be reported
 };
 
+// What the latest echo reply report said; every report overwrites it.
+enum class ReplyState {
+    None,       // no reply report yet
+    Answered,   // the latest request was answered
+    Unanswered, // the latest request went unanswered
+};
+
 struct AddressCheckResult {
     AddressCheck outcome = AddressCheck::AddressError;
-    int replyState = 0; // 0 no reply report yet, 1 the latest request answered, 2 the latest unanswered
+    ReplyState replyState = ReplyState::None;
     int requests = 0;
     int answered = 0;
     std::string error; // the echo service's reason when it raised one

@@ -6,18 +6,15 @@
 #include "core/common/numbers.h"
 #include "core/common/path_text.h"
 #include "core/scl/scl_model.h"
-#include "core/scl/scl_search.h"
 #include "gui/access/access_table_models.h"
 #include "gui/access/access_texts.h"
 #include "gui/access/data_array_map_view.h"
-#include "gui/access/file_chooser.h"
-#include "gui/access/ied_picker_dialog.h"
+#include "gui/access/device_pane.h"
 #include "gui/access/list_cell_delegate.h"
 #include "gui/access/live_check_panel.h"
 #include "gui/access/scl_tree_model.h"
 #include "gui/access/signal_list_page.h"
 #include "gui/common/dialog_layout.h"
-#include "gui/common/dialog_runner.h"
 #include "gui/common/error_text.h"
 #include "gui/common/grid_helpers.h"
 #include "gui/common/message_service.h"
@@ -26,14 +23,11 @@
 #include "gui/common/title_panel.h"
 
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -43,7 +37,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -83,113 +76,99 @@ AccessEditorWindow::AccessEditorWindow(const ProgramState& state, QWidget* paren
     setObjectName(QStringLiteral("AccessEditorWindow"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    m_treeModel = new SclTreeModel(this);
     m_variables = new VariablesTableModel(m_editor, m_state.texts, this);
     m_dataSets = new DataSetTableModel(m_editor, this);
     m_members = new MembersTableModel(m_editor, this);
 
-    QWidget* title = makeTitlePanel(this, state.product, softwareCodeLabel, softwareDescriptionLabel);
+    QWidget* title = makeTitlePanel(this, state.product, m_softwareCodeLabel, m_softwareDescriptionLabel);
     title->setFixedHeight(kTitleHeight);
 
-    mainSplitter = new QSplitter(Qt::Horizontal, this);
-    mainSplitter->setObjectName(QStringLiteral("SP_Main"));
-    leftSplitter = new QSplitter(Qt::Horizontal, mainSplitter);
-    leftSplitter->setObjectName(QStringLiteral("SP_Left"));
-    leftSplitter->addWidget(buildCatalogColumn());
-    leftSplitter->addWidget(buildTreeColumn());
-    mainSplitter->addWidget(leftSplitter);
-    mainSplitter->addWidget(buildPages());
-    for (QSplitter* splitter : {mainSplitter, leftSplitter, dataSetSplitter}) {
+    m_mainSplitter = new QSplitter(Qt::Horizontal, this);
+    m_mainSplitter->setObjectName(QStringLiteral("SP_Main"));
+    m_devicePane = new DevicePane(m_state, m_editor, m_mainSplitter);
+    m_mainSplitter->addWidget(m_devicePane);
+    m_mainSplitter->addWidget(buildPages());
+    for (QSplitter* splitter : {m_mainSplitter, static_cast<QSplitter*>(m_devicePane), m_dataSetSplitter}) {
         splitter->setChildrenCollapsible(false);
     }
-    leftSplitter->setSizes({170, 290});
-    mainSplitter->setSizes({460, kClientWidth - 460});
-    dataSetSplitter->setSizes({260, 200});
+    m_devicePane->setSizes({170, 290});
+    m_mainSplitter->setSizes({460, kClientWidth - 460});
+    m_dataSetSplitter->setSizes({260, 200});
 
     auto* buttonStrip = new QWidget(this);
-    okButton = makeButton(buttonStrip, "Btn_OK");
-    cancelButton = makeButton(buttonStrip, "Btn_Cancel");
-    addVarButton = makeButton(buttonStrip, "Btn_AddVar");
-    removeVarButton = makeButton(buttonStrip, "Btn_RemoveVar");
-    fillAddressesButton = makeButton(buttonStrip, "Btn_FillAddresses");
-    checkButton = makeButton(buttonStrip, "Btn_Check");
-    exportButton = makeButton(buttonStrip, "Btn_Export");
-    importButton = makeButton(buttonStrip, "Btn_Import");
-    liveCheckPanel = new LiveCheckPanel(
-        m_editor, m_variables, m_dataSets, mapPage->mapView(), [this] { return busy(); }, buttonStrip);
+    m_okButton = makeButton(buttonStrip, "Btn_OK");
+    m_cancelButton = makeButton(buttonStrip, "Btn_Cancel");
+    m_addVarButton = makeButton(buttonStrip, "Btn_AddVar");
+    m_removeVarButton = makeButton(buttonStrip, "Btn_RemoveVar");
+    m_fillAddressesButton = makeButton(buttonStrip, "Btn_FillAddresses");
+    m_checkButton = makeButton(buttonStrip, "Btn_Check");
+    m_exportButton = makeButton(buttonStrip, "Btn_Export");
+    m_importButton = makeButton(buttonStrip, "Btn_Import");
+    m_liveCheckPanel = new LiveCheckPanel(
+        m_editor, m_variables, m_dataSets, m_mapPage->mapView(), [this] { return busy(); }, buttonStrip);
     // The progress line sits in the title strip, where it has room: showing it never widens the window.
     auto* header = new QWidget(this);
-    progressLabel = new QLabel(header);
-    progressLabel->setObjectName(QStringLiteral("L_Progress"));
-    takeRoomLeft(progressLabel);
-    progressBar = new QProgressBar(header);
-    progressBar->setObjectName(QStringLiteral("PB_Progress"));
-    progressBar->setRange(0, 0); // how far a load has gone is not known: a busy bar
-    progressBar->setFixedWidth(160);
-    progressLabel->hide();
-    progressBar->hide();
+    m_progressLabel = new QLabel(header);
+    m_progressLabel->setObjectName(QStringLiteral("L_Progress"));
+    takeRoomLeft(m_progressLabel);
+    m_progressBar = new QProgressBar(header);
+    m_progressBar->setObjectName(QStringLiteral("PB_Progress"));
+    m_progressBar->setRange(0, 0); // how far a load has gone is not known: a busy bar
+    m_progressBar->setFixedWidth(160);
+    m_progressLabel->hide();
+    m_progressBar->hide();
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 8, 0);
     headerRow->addWidget(title, 1);
-    headerRow->addWidget(progressLabel, 1);
-    headerRow->addWidget(progressBar);
+    headerRow->addWidget(m_progressLabel, 1);
+    headerRow->addWidget(m_progressBar);
     auto* buttons = new QHBoxLayout(buttonStrip);
     buttons->setContentsMargins(4, 4, 8, 4);
-    for (QWidget* widget : {static_cast<QWidget*>(okButton), static_cast<QWidget*>(cancelButton),
-                            static_cast<QWidget*>(addVarButton), static_cast<QWidget*>(removeVarButton),
-                            static_cast<QWidget*>(fillAddressesButton)}) {
+    for (QWidget* widget : {static_cast<QWidget*>(m_okButton), static_cast<QWidget*>(m_cancelButton),
+                            static_cast<QWidget*>(m_addVarButton), static_cast<QWidget*>(m_removeVarButton),
+                            static_cast<QWidget*>(m_fillAddressesButton)}) {
         buttons->addWidget(widget);
     }
     buttons->addSpacing(16);
-    for (QPushButton* button : {checkButton, exportButton, importButton}) {
+    for (QPushButton* button : {m_checkButton, m_exportButton, m_importButton}) {
         buttons->addWidget(button);
     }
     buttons->addSpacing(16);
-    buttons->addWidget(liveCheckPanel);
+    buttons->addWidget(m_liveCheckPanel);
     buttons->addStretch(1);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(header);
-    layout->addWidget(mainSplitter, 1);
+    layout->addWidget(m_mainSplitter, 1);
     layout->addWidget(buttonStrip);
 
-    connect(okButton, &QPushButton::clicked, this, &AccessEditorWindow::onOkClicked);
-    connect(cancelButton, &QPushButton::clicked, this, &AccessEditorWindow::onCancelClicked);
-    connect(addVarButton, &QPushButton::clicked, this, &AccessEditorWindow::onAddVarClicked);
-    connect(removeVarButton, &QPushButton::clicked, this, &AccessEditorWindow::onRemoveVarClicked);
-    connect(fillAddressesButton, &QPushButton::clicked, this, &AccessEditorWindow::onFillAddressesClicked);
-    connect(checkButton, &QPushButton::clicked, this, [this] {
-        pages->setCurrentWidget(mapPage);
-        mapPage->check();
+    connect(m_okButton, &QPushButton::clicked, this, &AccessEditorWindow::onOkClicked);
+    connect(m_cancelButton, &QPushButton::clicked, this, &AccessEditorWindow::onCancelClicked);
+    connect(m_addVarButton, &QPushButton::clicked, this, &AccessEditorWindow::onAddVarClicked);
+    connect(m_removeVarButton, &QPushButton::clicked, this, &AccessEditorWindow::onRemoveVarClicked);
+    connect(m_fillAddressesButton, &QPushButton::clicked, this, &AccessEditorWindow::onFillAddressesClicked);
+    connect(m_checkButton, &QPushButton::clicked, this, [this] {
+        m_pages->setCurrentWidget(m_mapPage);
+        m_mapPage->check();
     });
-    connect(exportButton, &QPushButton::clicked, mapPage, &SignalListPage::exportCsv);
-    connect(importButton, &QPushButton::clicked, mapPage, &SignalListPage::importCsv);
-    connect(mapPage, &SignalListPage::rowChosen, this,
+    connect(m_exportButton, &QPushButton::clicked, m_mapPage, &SignalListPage::exportCsv);
+    connect(m_importButton, &QPushButton::clicked, m_mapPage, &SignalListPage::importCsv);
+    connect(m_mapPage, &SignalListPage::rowChosen, this,
             [this](std::size_t dataSet, std::size_t row) { showChosenRow(dataSet, row); });
-    connect(mapPage, &SignalListPage::workStarted, this, &AccessEditorWindow::showWorking);
-    connect(mapPage, &SignalListPage::workEnded, this, [this] { showWorking({}); });
-    connect(mapPage, &SignalListPage::variablesReplaced, this, [this] {
+    connect(m_mapPage, &SignalListPage::workStarted, this, &AccessEditorWindow::showWorking);
+    connect(m_mapPage, &SignalListPage::workEnded, this, [this] { showWorking({}); });
+    connect(m_mapPage, &SignalListPage::variablesReplaced, this, [this] {
         m_variables->refresh();
-        pages->setCurrentWidget(variablesPage);
+        m_pages->setCurrentWidget(m_variablesPage);
     });
-    connect(addIecDeviceButton, &QPushButton::clicked, this, &AccessEditorWindow::onAddIecDeviceClicked);
-    connect(removeIecDeviceButton, &QPushButton::clicked, this,
-            &AccessEditorWindow::onRemoveIecDeviceClicked);
-    connect(deviceList, &QListWidget::currentRowChanged, this, &AccessEditorWindow::onDeviceChosen);
-    // Only a click makes a tree node the candidate for Add Var; moving through the tree with the keys
-    // only looks.
-    connect(deviceTree, &QTreeView::clicked, this,
-            [this](const QModelIndex& index) { m_editor.selectTreeNode(SclTreeModel::object(index)); });
-    // A double click on a leaf attribute or a data set adds it, as Add Var does.
-    connect(deviceTree, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
-        m_editor.selectTreeNode(SclTreeModel::object(index));
-        if (m_editor.selectedAttribute() != nullptr || m_editor.selectedDataSet() != nullptr) {
-            onAddVarClicked();
-        }
-    });
-    connect(dataSetsTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    connect(m_devicePane, &DevicePane::workStarted, this, &AccessEditorWindow::showWorking);
+    connect(m_devicePane, &DevicePane::workEnded, this, [this] { showWorking({}); });
+    connect(m_devicePane, &DevicePane::devicesAdded, this, &AccessEditorWindow::showStaleRows);
+    connect(m_devicePane, &DevicePane::deviceRemoved, this, &AccessEditorWindow::refreshTables);
+    connect(m_devicePane, &DevicePane::nodeToAddChosen, this, &AccessEditorWindow::onAddVarClicked);
+    connect(m_dataSetsTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 m_editor.showDataSetMembers(
                     current.isValid()
@@ -204,83 +183,36 @@ AccessEditorWindow::AccessEditorWindow(const ProgramState& state, QWidget* paren
 
 AccessEditorWindow::~AccessEditorWindow() = default;
 
-QWidget* AccessEditorWindow::buildCatalogColumn() {
-    auto* column = new QWidget;
-    column->setObjectName(QStringLiteral("P_Catalog"));
-    addIecDeviceButton = makeButton(column, "Btn_Add_IEC_Device");
-    deviceList = new QListWidget(column);
-    deviceList->setObjectName(QStringLiteral("LB_IEC_Devices"));
-    removeIecDeviceButton = makeButton(column, "Btn_Remove_IEC_Device");
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(2, 2, 2, 2);
-    layout->addWidget(addIecDeviceButton);
-    layout->addWidget(deviceList, 1);
-    layout->addWidget(removeIecDeviceButton);
-    return column;
-}
-
-QWidget* AccessEditorWindow::buildTreeColumn() {
-    auto* column = new QWidget;
-    column->setObjectName(QStringLiteral("P_Tree"));
-    treeSearchEdit = new QLineEdit(column);
-    treeSearchEdit->setObjectName(QStringLiteral("E_TreeSearch"));
-    treeSearchEdit->installEventFilter(this);
-    treeSearchCountLabel = new QLabel(column);
-    treeSearchCountLabel->setObjectName(QStringLiteral("L_TreeSearchCount"));
-    deviceTree = new QTreeView(column);
-    deviceTree->setObjectName(QStringLiteral("TV_IEC_Device"));
-    deviceTree->setModel(m_treeModel);
-    deviceTree->setHeaderHidden(true);
-    deviceTree->setUniformRowHeights(true);
-    deviceTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    deviceTree->setDragEnabled(true);
-    deviceTree->setDragDropMode(QAbstractItemView::DragOnly);
-    m_searchTimer = new QTimer(this);
-    m_searchTimer->setSingleShot(true);
-    m_searchTimer->setInterval(200);
-    connect(m_searchTimer, &QTimer::timeout, this, &AccessEditorWindow::applyTreeSearch);
-    connect(treeSearchEdit, &QLineEdit::textChanged, m_searchTimer, qOverload<>(&QTimer::start));
-
-    auto* searchRow = new QHBoxLayout;
-    searchRow->addWidget(treeSearchEdit, 1);
-    searchRow->addWidget(treeSearchCountLabel);
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(2, 2, 2, 2);
-    layout->addLayout(searchRow);
-    layout->addWidget(deviceTree, 1);
-    return column;
-}
-
 QWidget* AccessEditorWindow::buildPages() {
-    pages = new QTabWidget;
-    pages->setObjectName(QStringLiteral("PC_DA_DataSet"));
-    variablesPage = new QWidget;
-    variablesPage->setObjectName(QStringLiteral("TS_DA"));
-    variablesTable = makeTable("ACG_DA", m_variables);
-    auto* variablesLayout = new QVBoxLayout(variablesPage);
+    m_pages = new QTabWidget;
+    m_pages->setObjectName(QStringLiteral("PC_DA_DataSet"));
+    m_variablesPage = new QWidget;
+    m_variablesPage->setObjectName(QStringLiteral("TS_DA"));
+    m_variablesTable = makeTable("ACG_DA", m_variables);
+    auto* variablesLayout = new QVBoxLayout(m_variablesPage);
     variablesLayout->setContentsMargins(2, 2, 2, 2);
-    variablesLayout->addWidget(variablesTable);
+    variablesLayout->addWidget(m_variablesTable);
 
-    dataSetsPage = new QWidget;
-    dataSetsPage->setObjectName(QStringLiteral("TS_DataSet"));
-    dataSetSplitter = new QSplitter(Qt::Vertical, dataSetsPage);
-    dataSetSplitter->setObjectName(QStringLiteral("SP_DataSet"));
-    dataSetsTable = makeTable("ACG_DataSet", m_dataSets);
-    membersTable = makeTable("ACG_DS_Vars", m_members);
-    dataSetSplitter->addWidget(dataSetsTable);
-    dataSetSplitter->addWidget(membersTable);
-    auto* dataSetLayout = new QVBoxLayout(dataSetsPage);
+    m_dataSetsPage = new QWidget;
+    m_dataSetsPage->setObjectName(QStringLiteral("TS_DataSet"));
+    m_dataSetSplitter = new QSplitter(Qt::Vertical, m_dataSetsPage);
+    m_dataSetSplitter->setObjectName(QStringLiteral("SP_DataSet"));
+    m_dataSetsTable = makeTable("ACG_DataSet", m_dataSets);
+    m_membersTable = makeTable("ACG_DS_Vars", m_members);
+    m_dataSetSplitter->addWidget(m_dataSetsTable);
+    m_dataSetSplitter->addWidget(m_membersTable);
+    auto* dataSetLayout = new QVBoxLayout(m_dataSetsPage);
     dataSetLayout->setContentsMargins(2, 2, 2, 2);
-    dataSetLayout->addWidget(dataSetSplitter);
+    dataSetLayout->addWidget(m_dataSetSplitter);
 
-    pages->addTab(variablesPage, QStringLiteral("Variables"));
-    pages->addTab(dataSetsPage, QStringLiteral("DataSet"));
-    mapPage = new SignalListPage(m_editor, m_state.texts);
+    m_pages->addTab(m_variablesPage, QStringLiteral("Variables"));
+    m_pages->addTab(m_dataSetsPage, QStringLiteral("DataSet"));
+    m_mapPage = new SignalListPage(m_editor, m_state.texts);
     for (AccessTableModel* model : {m_variables, m_dataSets, m_members}) {
-        mapPage->watch(model);
+        m_mapPage->watch(model);
     }
-    pages->addTab(mapPage, QString());
-    return pages;
+    m_pages->addTab(m_mapPage, QString());
+    return m_pages;
 }
 
 QTableView* AccessEditorWindow::makeTable(const char* name, AccessTableModel* model) {
@@ -307,18 +239,16 @@ QTableView* AccessEditorWindow::makeTable(const char* name, AccessTableModel* mo
 void AccessEditorWindow::applyTexts() {
     const LangTable& t = m_state.texts;
     setWindowTitle(toQString(t.Get(kTextAccessCaption)));
-    softwareDescriptionLabel->setText(toQString(t.Get(kTextAccessDescription)));
+    m_softwareDescriptionLabel->setText(toQString(t.Get(kTextAccessDescription)));
     const struct {
         QPushButton* button;
         int caption;
         int hint;
     } buttons[] = {
-        {okButton, kTextAccessOk, kTextAccessOkHint},
-        {cancelButton, kTextAccessCancel, kTextAccessCancelHint},
-        {addVarButton, kTextAccessAddVar, kTextAccessAddVarHint},
-        {removeVarButton, kTextAccessRemoveVar, kTextAccessRemoveVarHint},
-        {addIecDeviceButton, kTextAccessAddDevice, kTextAccessAddDeviceHint},
-        {removeIecDeviceButton, kTextAccessRemoveDevice, kTextAccessRemoveDeviceHint},
+        {m_okButton, kTextAccessOk, kTextAccessOkHint},
+        {m_cancelButton, kTextAccessCancel, kTextAccessCancelHint},
+        {m_addVarButton, kTextAccessAddVar, kTextAccessAddVarHint},
+        {m_removeVarButton, kTextAccessRemoveVar, kTextAccessRemoveVarHint},
     };
     for (const auto& b : buttons) {
         b.button->setText(toQString(t.Get(b.caption)));
@@ -326,16 +256,15 @@ void AccessEditorWindow::applyTexts() {
         // product's list.
         b.button->setStatusTip(toQString(t.Get(b.hint)));
     }
-    fillAddressesButton->setText(shownText(t, WindowText::FillAddresses));
-    fillAddressesButton->setToolTip(shownText(t, WindowText::FillAddressesHint));
-    checkButton->setText(shownText(t, WindowText::Check));
-    exportButton->setText(shownText(t, WindowText::ExportCsv));
-    importButton->setText(shownText(t, WindowText::ImportCsv));
-    treeSearchEdit->setPlaceholderText(shownText(t, WindowText::TreeSearchPlaceholder));
-    treeSearchEdit->setToolTip(shownText(t, WindowText::TreeSearchHint));
-    pages->setTabText(pages->indexOf(mapPage), shownText(t, WindowText::MapPage));
-    mapPage->applyTexts();
-    liveCheckPanel->applyTexts();
+    m_fillAddressesButton->setText(shownText(t, WindowText::FillAddresses));
+    m_fillAddressesButton->setToolTip(shownText(t, WindowText::FillAddressesHint));
+    m_checkButton->setText(shownText(t, WindowText::Check));
+    m_exportButton->setText(shownText(t, WindowText::ExportCsv));
+    m_importButton->setText(shownText(t, WindowText::ImportCsv));
+    m_pages->setTabText(m_pages->indexOf(m_mapPage), shownText(t, WindowText::MapPage));
+    m_mapPage->applyTexts();
+    m_liveCheckPanel->applyTexts();
+    m_devicePane->applyTexts();
     m_variables->headersChanged();
 }
 
@@ -358,7 +287,7 @@ void AccessEditorWindow::showEvent(QShowEvent* event) {
     }
     if (!event->spontaneous()) {
         // Each showing starts at the tables' left edge, where Index, bType and Reference are.
-        for (QTableView* view : {variablesTable, dataSetsTable, membersTable}) {
+        for (QTableView* view : {m_variablesTable, m_dataSetsTable, m_membersTable}) {
             view->horizontalScrollBar()->setValue(0);
         }
     }
@@ -379,16 +308,15 @@ void AccessEditorWindow::prepareShowing() {
     for (AccessTableModel* model : {m_variables, m_dataSets, m_members}) {
         model->setHidden(true);
     }
-    m_treeModel->setDevice(nullptr);
-    deviceList->clear();
+    m_devicePane->clear();
     m_editor.open(access::StoredAccess{});
 
     const ProjectPaths project = m_state.session.project();
     const std::filesystem::path folder = m_state.session.activeProjectFolder;
-    mapPage->setExportProposal(folder / std::filesystem::path(folder.filename()).concat(".csv"));
-    mapPage->setParameterFile(project.parGenFile());
-    mapPage->setAccessFile(project.accessFile());
-    liveCheckPanel->setCatalogFolder(project.icdCatalog());
+    m_mapPage->setExportProposal(folder / std::filesystem::path(folder.filename()).concat(".csv"));
+    m_mapPage->setParameterFile(project.parGenFile());
+    m_mapPage->setAccessFile(project.accessFile());
+    m_liveCheckPanel->setCatalogFolder(project.icdCatalog());
     startWork<access::StoredAccess>(
         loadingText(project.accessFile()),
         [project](const JobContext&) { return access::readStoredAccess(project); },
@@ -415,11 +343,11 @@ void AccessEditorWindow::showOpened() {
     for (AccessTableModel* model : {m_variables, m_dataSets, m_members}) {
         model->setHidden(false);
     }
-    showDevices();
-    showTree();
+    m_devicePane->showDevices();
+    m_devicePane->showTree();
     showStaleRows();
     showWorking({});
-    pages->setCurrentWidget(variablesPage);
+    m_pages->setCurrentWidget(m_variablesPage);
 }
 
 QString AccessEditorWindow::loadingText(const std::filesystem::path& file) const {
@@ -428,20 +356,20 @@ QString AccessEditorWindow::loadingText(const std::filesystem::path& file) const
 
 void AccessEditorWindow::showWorking(const QString& what) {
     const bool working = !what.isEmpty();
-    progressLabel->setText(what);
-    progressLabel->setVisible(working);
-    progressBar->setVisible(working);
-    mainSplitter->setEnabled(!working);
+    m_progressLabel->setText(what);
+    m_progressLabel->setVisible(working);
+    m_progressBar->setVisible(working);
+    m_mainSplitter->setEnabled(!working);
     // Cancel stays: it gives up the work and closes the window.
-    for (QPushButton* button :
-         {addVarButton, removeVarButton, fillAddressesButton, checkButton, exportButton, importButton}) {
+    for (QPushButton* button : {m_addVarButton, m_removeVarButton, m_fillAddressesButton, m_checkButton,
+                                m_exportButton, m_importButton}) {
         button->setEnabled(!working);
     }
-    okButton->setEnabled(!working && !m_openFailed);
+    m_okButton->setEnabled(!working && !m_openFailed);
 }
 
 bool AccessEditorWindow::busy() const {
-    return m_loading || m_job.running() || mapPage->busy();
+    return m_loading || m_job.running() || m_devicePane->busy() || m_mapPage->busy();
 }
 
 template <class Result>
@@ -463,201 +391,7 @@ void AccessEditorWindow::startWork(const QString& what, std::function<Result(con
         });
 }
 
-// --- Catalog and tree
-
-void AccessEditorWindow::showDevices() {
-    const QSignalBlocker quiet(deviceList);
-    deviceList->clear();
-    for (const access::CatalogDevice& device : m_editor.list().devices()) {
-        deviceList->addItem(toQString(device.listText()));
-    }
-    if (const std::optional<std::size_t> chosen = m_editor.chosenDevice()) {
-        deviceList->setCurrentRow(static_cast<int>(*chosen));
-    }
-}
-
-void AccessEditorWindow::showTree() {
-    const SclIed* device = m_editor.chosenModel();
-    m_treeModel->setDevice(device);
-    m_treeMatch = 0;
-    treeSearchCountLabel->clear();
-    if (device == nullptr) {
-        return;
-    }
-    if (!treeSearchEdit->text().isEmpty()) {
-        applyTreeSearch();
-        return;
-    }
-    // The device, its logical devices and their nodes open; everything below opens on demand.
-    const QModelIndex root = m_treeModel->index(0, 0);
-    deviceTree->expand(root);
-    for (int ld = 0; ld < m_treeModel->rowCount(root); ++ld) {
-        const QModelIndex ldIndex = m_treeModel->index(ld, 0, root);
-        deviceTree->expand(ldIndex);
-        for (int ln = 0; ln < m_treeModel->rowCount(ldIndex); ++ln) {
-            deviceTree->expand(m_treeModel->index(ln, 0, ldIndex));
-        }
-    }
-}
-
-void AccessEditorWindow::onDeviceChosen() {
-    const int row = deviceList->currentRow();
-    if (row < 0) {
-        return;
-    }
-    m_editor.chooseDevice(static_cast<std::size_t>(row));
-    showTree();
-}
-
-void AccessEditorWindow::onAddIecDeviceClicked() {
-    const QString chosen = fileChooser().chooseFileToOpen(
-        this, addIecDeviceButton->text(),
-        {shownText(m_state.texts, WindowText::SclFiles), shownText(m_state.texts, WindowText::AnyFile)});
-    if (chosen.isEmpty()) {
-        return;
-    }
-    std::optional<std::filesystem::path> copied;
-    runGuarded(this, [&] {
-        const auto ask = [this] {
-            switch (messages().show(this, MessageService::Icon::Question, {},
-                                    QString::fromUtf8(access::kOverwriteQuestion),
-                                    MessageService::Buttons::YesNoCancel)) {
-            case MessageService::Answer::Yes:
-                return access::OverwriteAnswer::Yes;
-            case MessageService::Answer::No:
-                return access::OverwriteAnswer::No;
-            default:
-                return access::OverwriteAnswer::Cancel;
-            }
-        };
-        copied = access::copyIntoCatalog(m_state.session.project(), pathFromUtf8(toUtf8String(chosen)), ask);
-    });
-    if (!copied) {
-        return;
-    }
-    const std::filesystem::path file = *copied;
-    startWork<std::vector<SclIedSummary>>(
-        loadingText(file), [file](const JobContext&) { return listIeds(file); },
-        [this, file](const std::vector<SclIedSummary>& ieds) {
-            std::vector<std::string> picked{std::string()};
-            const bool named = ieds.size() > 1;
-            if (named) {
-                IedPickerDialog picker(ieds, toQString(utf8Of(file.filename())), m_state.texts, this);
-                if (openDialog(&picker) != QDialog::Accepted || picker.pickedNames().empty()) {
-                    return;
-                }
-                picked = picker.pickedNames();
-            }
-            addLoadedDevices(file, picked, named);
-        });
-}
-
-void AccessEditorWindow::addLoadedDevices(const std::filesystem::path& file,
-                                          const std::vector<std::string>& names, bool named) {
-    startWork<std::vector<std::unique_ptr<SclIed>>>(
-        loadingText(file), [file, names](const JobContext&) { return SclIed::loadIeds(file, names); },
-        [this, file, names, named](std::vector<std::unique_ptr<SclIed>> devices) {
-            runGuarded(this, [&] {
-                if (m_editor.appendDevices(file, names, named, std::move(devices))) {
-                    showDevices();
-                    showTree();
-                    showStaleRows();
-                }
-            });
-        });
-}
-
-void AccessEditorWindow::onRemoveIecDeviceClicked() {
-    if (const std::optional<std::size_t> chosen = m_editor.chosenDevice()) {
-        const access::AccessList::DeviceUsers users = m_editor.list().usersOfDevice(*chosen);
-        if (!users.empty()) {
-            const auto rowList = [](const std::vector<std::size_t>& rows) {
-                QStringList numbers;
-                for (const std::size_t row : rows) {
-                    numbers << QString::number(row);
-                }
-                return numbers.join(QStringLiteral(", "));
-            };
-            QString text = shownText(m_state.texts, WindowText::DeviceInUse)
-                               .arg(deviceList->currentItem() != nullptr ? deviceList->currentItem()->text()
-                                                                         : QString::number(*chosen));
-            if (!users.variables.empty()) {
-                text += QLatin1Char('\n') +
-                        shownText(m_state.texts, WindowText::VariablesRows).arg(rowList(users.variables));
-            }
-            if (!users.dataSets.empty()) {
-                text += QLatin1Char('\n') +
-                        shownText(m_state.texts, WindowText::DataSetRows).arg(rowList(users.dataSets));
-            }
-            messages().show(this, MessageService::Icon::Warning, {}, text, MessageService::Buttons::Ok);
-            return;
-        }
-    }
-    if (!m_editor.removeChosenDevice()) {
-        return;
-    }
-    showDevices();
-    showTree();
-    refreshTables();
-}
-
-void AccessEditorWindow::applyTreeSearch() {
-    m_searchTimer->stop();
-    m_treeMatch = 0;
-    const SclIed* device = m_treeModel->device();
-    const QString text = treeSearchEdit->text();
-    if (device == nullptr || text.isEmpty()) {
-        treeSearchCountLabel->clear();
-        if (m_treeModel->search() != nullptr) {
-            showTree();
-        }
-        return;
-    }
-    auto search = std::make_shared<const SclSearch>(*device, text.toStdString());
-    const std::size_t matches = search->matches().size();
-    m_treeModel->setSearch(search);
-    treeSearchCountLabel->setText(matches == 1 ? shownText(m_state.texts, WindowText::OneMatch)
-                                               : shownText(m_state.texts, WindowText::Matches).arg(matches));
-    // The matches are shown open; past a few thousand only the first ones, and the rest as Enter reaches
-    // them.
-    constexpr std::size_t kOpenedMatches = 2000;
-    for (std::size_t k = 0; k < matches && k < kOpenedMatches; ++k) {
-        for (const SclObject* above = search->matches()[k]->parent(); above != nullptr;
-             above = above->parent()) {
-            const QModelIndex index = m_treeModel->indexOf(above);
-            if (deviceTree->isExpanded(index)) {
-                break;
-            }
-            deviceTree->expand(index);
-        }
-    }
-}
-
-void AccessEditorWindow::goToTreeMatch(bool backwards) {
-    if (m_searchTimer->isActive()) {
-        applyTreeSearch();
-    }
-    const SclSearch* search = m_treeModel->search();
-    if (search == nullptr || search->matches().empty()) {
-        return;
-    }
-    const std::size_t count = search->matches().size();
-    if (m_treeMatch == 0) {
-        m_treeMatch = backwards ? count : 1;
-    } else if (backwards) {
-        m_treeMatch = m_treeMatch == 1 ? count : m_treeMatch - 1;
-    } else {
-        m_treeMatch = m_treeMatch == count ? 1 : m_treeMatch + 1;
-    }
-    const SclObject* match = search->matches()[m_treeMatch - 1];
-    for (const SclObject* above = match->parent(); above != nullptr; above = above->parent()) {
-        deviceTree->expand(m_treeModel->indexOf(above));
-    }
-    const QModelIndex index = m_treeModel->indexOf(match);
-    deviceTree->setCurrentIndex(index);
-    deviceTree->scrollTo(index);
-    treeSearchCountLabel->setText(shownText(m_state.texts, WindowText::MatchOf).arg(m_treeMatch).arg(count));
-}
+// --- Rows the catalog leaves stale, addresses from the catalog
 
 void AccessEditorWindow::showStaleRows() {
     std::map<std::size_t, QString> variables;
@@ -678,10 +412,10 @@ void AccessEditorWindow::onFillAddressesClicked() {
         return rows;
     };
     // Nothing selected: every row of both tables, as the button says nothing of a selection.
-    const bool everyRow = selectedRows(variablesTable).empty() && selectedRows(dataSetsTable).empty();
+    const bool everyRow = selectedRows(m_variablesTable).empty() && selectedRows(m_dataSetsTable).empty();
     std::size_t filled = 0;
-    for (const auto& [view, page] : {std::pair{variablesTable, access::Page::Variables},
-                                     std::pair{dataSetsTable, access::Page::DataSet}}) {
+    for (const auto& [view, page] : {std::pair{m_variablesTable, access::Page::Variables},
+                                     std::pair{m_dataSetsTable, access::Page::DataSet}}) {
         std::set<std::size_t> rows = selectedRows(view);
         if (everyRow) {
             for (int row = 1; row <= view->model()->rowCount(); ++row) {
@@ -718,28 +452,28 @@ void AccessEditorWindow::selectRow(QTableView* view, std::size_t row, int column
 
 void AccessEditorWindow::showChosenRow(std::size_t dataSet, std::size_t row, int column) {
     if (dataSet == 0) {
-        pages->setCurrentWidget(variablesPage);
-        selectRow(variablesTable, row, column);
+        m_pages->setCurrentWidget(m_variablesPage);
+        selectRow(m_variablesTable, row, column);
         return;
     }
-    pages->setCurrentWidget(dataSetsPage);
-    selectRow(dataSetsTable, dataSet, row > 0 ? 0 : column);
+    m_pages->setCurrentWidget(m_dataSetsPage);
+    selectRow(m_dataSetsTable, dataSet, row > 0 ? 0 : column);
     if (row > 0) {
-        selectRow(membersTable, row, column);
+        selectRow(m_membersTable, row, column);
     }
 }
 
 void AccessEditorWindow::onAddVarClicked() {
     switch (m_editor.addVar()) {
     case access::AddVarResult::Variable:
-        pages->setCurrentWidget(variablesPage);
+        m_pages->setCurrentWidget(m_variablesPage);
         m_variables->refresh();
-        selectRow(variablesTable, m_editor.list().variables().size());
+        selectRow(m_variablesTable, m_editor.list().variables().size());
         break;
     case access::AddVarResult::DataSet:
-        pages->setCurrentWidget(dataSetsPage);
+        m_pages->setCurrentWidget(m_dataSetsPage);
         m_dataSets->refresh();
-        selectRow(dataSetsTable, m_editor.list().dataSetRows().size());
+        selectRow(m_dataSetsTable, m_editor.list().dataSetRows().size());
         if (const std::string incomplete = access::incompleteDataSetText(*m_editor.selectedDataSet());
             !incomplete.empty()) {
             messages().show(this, MessageService::Icon::Warning, {},
@@ -754,22 +488,22 @@ void AccessEditorWindow::onAddVarClicked() {
 }
 
 void AccessEditorWindow::onRemoveVarClicked() {
-    if (pages->currentWidget() == dataSetsPage) {
-        const std::optional<std::size_t> row = currentRow(dataSetsTable);
+    if (m_pages->currentWidget() == m_dataSetsPage) {
+        const std::optional<std::size_t> row = currentRow(m_dataSetsTable);
         m_editor.removeVar(access::Page::DataSet, row);
         m_dataSets->refresh();
         m_members->refresh();
         if (row) {
-            selectRow(dataSetsTable, *row);
+            selectRow(m_dataSetsTable, *row);
         }
         showStaleRows();
         return;
     }
-    const std::optional<std::size_t> row = currentRow(variablesTable);
+    const std::optional<std::size_t> row = currentRow(m_variablesTable);
     m_editor.removeVar(access::Page::Variables, row);
     m_variables->refresh();
     if (row) {
-        selectRow(variablesTable, *row);
+        selectRow(m_variablesTable, *row);
     }
     showStaleRows();
 }
@@ -873,7 +607,8 @@ void AccessEditorWindow::reject() {
     m_closingUnasked = false;
     // Work under way is given up: what it would bring is of no use to a closed window.
     m_job.cancel();
-    mapPage->cancelWork();
+    m_devicePane->cancelWork();
+    m_mapPage->cancelWork();
     m_loading = false;
     showWorking({});
     QDialog::reject();
@@ -882,10 +617,10 @@ void AccessEditorWindow::reject() {
 bool AccessEditorWindow::eventFilter(QObject* watched, QEvent* event) {
     const bool dropEvent = event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
                            event->type() == QEvent::Drop;
-    if (dropEvent && (watched == variablesTable->viewport() || watched == dataSetsTable->viewport())) {
+    if (dropEvent && (watched == m_variablesTable->viewport() || watched == m_dataSetsTable->viewport())) {
         // A leaf attribute or a data set dragged from the tree is added where it is dropped, as Add Var.
         auto* drop = static_cast<QDropEvent*>(event);
-        const SclObject* node = m_treeModel->droppedNode(drop->mimeData());
+        const SclObject* node = m_devicePane->treeModel()->droppedNode(drop->mimeData());
         if (node == nullptr || busy()) {
             drop->ignore();
             return true;
@@ -897,22 +632,9 @@ bool AccessEditorWindow::eventFilter(QObject* watched, QEvent* event) {
         }
         return true;
     }
-    if (event->type() == QEvent::KeyPress && watched == treeSearchEdit) {
-        const auto* keyEvent = static_cast<QKeyEvent*>(event);
-        // Enter moves between matches and Escape clears the search; neither reaches the dialog.
-        if (keyEvent->key() == Qt::Key_Return || keyEvent->key() == Qt::Key_Enter) {
-            goToTreeMatch(keyEvent->modifiers().testFlag(Qt::ShiftModifier));
-            return true;
-        }
-        if (keyEvent->key() == Qt::Key_Escape) {
-            treeSearchEdit->clear();
-            applyTreeSearch();
-            return true;
-        }
-    }
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        for (QTableView* view : {variablesTable, dataSetsTable, membersTable}) {
+        for (QTableView* view : {m_variablesTable, m_dataSetsTable, m_membersTable}) {
             if (watched != view) {
                 continue;
             }

@@ -9,21 +9,17 @@
 #include <functional>
 
 class QLabel;
-class QLineEdit;
-class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
 class QTableView;
-class QTimer;
-class QTreeView;
 
 namespace sw::gui {
 
 class AccessTableModel;
+class DevicePane;
 class LiveCheckPanel;
-class SclTreeModel;
 class SignalListPage;
 
 // Step 3: the IEC 61850 access list. On the left the project's ICD catalog and the tree of the chosen
@@ -38,7 +34,6 @@ public:
     void applyTexts();
 
     access::AccessEditor& editor() { return m_editor; }
-    SclTreeModel* treeModel() const { return m_treeModel; }
     // True from the showing until the access file and its catalog are loaded.
     bool isLoading() const { return m_loading; }
     // Loading, adding a device or importing: the list must not change under the work.
@@ -47,38 +42,6 @@ public:
     bool hasChanges() const;
     // Closes at once, dropping any change: for a close nobody is there to answer.
     void closeWithoutAsking();
-
-    QLabel* softwareCodeLabel;
-    QLabel* softwareDescriptionLabel;
-    QPushButton* addIecDeviceButton;
-    QListWidget* deviceList;
-    QPushButton* removeIecDeviceButton;
-    QLineEdit* treeSearchEdit;
-    QLabel* treeSearchCountLabel;
-    QTreeView* deviceTree;
-    QTabWidget* pages;
-    QWidget* variablesPage;
-    QWidget* dataSetsPage;
-    QTableView* variablesTable;
-    QTableView* dataSetsTable;
-    QTableView* membersTable;
-    QSplitter* mainSplitter;
-    QSplitter* leftSplitter;
-    QSplitter* dataSetSplitter;
-    QLabel* progressLabel;
-    QProgressBar* progressBar;
-    QPushButton* okButton;
-    QPushButton* cancelButton;
-    QPushButton* addVarButton;
-    QPushButton* removeVarButton;
-    QPushButton* fillAddressesButton;
-    // The signal list's own page and commands: the data-array map, Check, Export and Import.
-    SignalListPage* mapPage;
-    QPushButton* checkButton;
-    QPushButton* exportButton;
-    QPushButton* importButton;
-    // Looks the rows up on their servers and marks them.
-    LiveCheckPanel* liveCheckPanel;
 
 signals:
     // The access file of this showing has been read (or failed to be).
@@ -91,16 +54,8 @@ public slots:
     void onCancelClicked();
     void onAddVarClicked();
     void onRemoveVarClicked();
-    void onAddIecDeviceClicked();
-    void onRemoveIecDeviceClicked();
-    // The chosen line of the device list: its device is shown in the tree.
-    void onDeviceChosen();
     // Fill addresses from SCL on the selected rows of both tables.
     void onFillAddressesClicked();
-    // Filters the tree by the search text now (typing does so after a short pause).
-    void applyTreeSearch();
-    // Makes the next (or previous) match of the search the tree's current node.
-    void goToTreeMatch(bool backwards = false);
 
     void reject() override;
 
@@ -110,8 +65,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QWidget* buildCatalogColumn();
-    QWidget* buildTreeColumn();
     QWidget* buildPages();
     QTableView* makeTable(const char* name, AccessTableModel* model);
     // Runs `work` off the interface thread with `what` shown in the progress line and the content
@@ -124,11 +77,7 @@ private:
     bool confirmConflicts();
     QString loadingText(const std::filesystem::path& file) const;
     void showOpened();
-    void addLoadedDevices(const std::filesystem::path& file, const std::vector<std::string>& names,
-                          bool named);
     void showStaleRows();
-    void showDevices();
-    void showTree();
     void refreshTables();
     void selectRow(QTableView* view, std::size_t row, int column = 0);
     // Shows a variables row (dataSet 0) or a data set and one of its members (member 0: none).
@@ -136,13 +85,35 @@ private:
 
     const ProgramState& m_state;
     access::AccessEditor m_editor;
-    SclTreeModel* m_treeModel;
     AccessTableModel* m_variables;
     AccessTableModel* m_dataSets;
     AccessTableModel* m_members;
-    QWidget* m_content = nullptr;
-    QTimer* m_searchTimer;
-    std::size_t m_treeMatch = 0; // the current match + 1; 0 before the first
+    QLabel* m_softwareCodeLabel = nullptr;
+    QLabel* m_softwareDescriptionLabel = nullptr;
+    // The catalog and the tree of the chosen device.
+    DevicePane* m_devicePane = nullptr;
+    QTabWidget* m_pages = nullptr;
+    QWidget* m_variablesPage = nullptr;
+    QWidget* m_dataSetsPage = nullptr;
+    QTableView* m_variablesTable = nullptr;
+    QTableView* m_dataSetsTable = nullptr;
+    QTableView* m_membersTable = nullptr;
+    QSplitter* m_mainSplitter = nullptr;
+    QSplitter* m_dataSetSplitter = nullptr;
+    QLabel* m_progressLabel = nullptr;
+    QProgressBar* m_progressBar = nullptr;
+    QPushButton* m_okButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+    QPushButton* m_addVarButton = nullptr;
+    QPushButton* m_removeVarButton = nullptr;
+    QPushButton* m_fillAddressesButton = nullptr;
+    // The signal list's own page and commands: the data-array map, Check, Export and Import.
+    SignalListPage* m_mapPage = nullptr;
+    QPushButton* m_checkButton = nullptr;
+    QPushButton* m_exportButton = nullptr;
+    QPushButton* m_importButton = nullptr;
+    // Looks the rows up on their servers and marks them.
+    LiveCheckPanel* m_liveCheckPanel = nullptr;
     BackgroundJob m_job;
     bool m_loading = false;
     bool m_asking = false;

@@ -27,12 +27,11 @@ public:
     // The names of the picked IEDs in list order.
     std::vector<std::string> pickedNames() const;
 
-    QTableWidget* iedTable;
-    QPushButton* okButton;
-    QPushButton* cancelButton;
-
 private:
     std::vector<std::string> m_names;
+    QTableWidget* m_iedTable = nullptr;
+    QPushButton* m_okButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
 };
 
 } // namespace sw::gui

@@ -124,28 +124,28 @@ LiveCheckPanel::LiveCheckPanel(access::AccessEditor& editor, AccessTableModel* v
     m_options.timeouts.request = std::chrono::milliseconds(3000);
     m_options.timeouts.total = std::chrono::milliseconds(30000);
 
-    liveCheckButton = new QPushButton(this);
-    liveCheckButton->setObjectName(QStringLiteral("Btn_LiveCheck"));
-    liveCheckButton->setAutoDefault(false);
-    liveRepeatBox = new QCheckBox(this);
-    liveRepeatBox->setObjectName(QStringLiteral("CB_LiveRepeat"));
-    liveSimulateBox = new QCheckBox(this);
-    liveSimulateBox->setObjectName(QStringLiteral("CB_LiveSimulate"));
-    liveCheckProgress = new QProgressBar(this);
-    liveCheckProgress->setObjectName(QStringLiteral("PB_LiveCheck"));
-    liveCheckProgress->setFixedWidth(120);
-    liveCheckProgress->hide();
-    liveCheckLabel = new QLabel(this);
-    takeRoomLeft(liveCheckLabel);
-    liveCheckLabel->setObjectName(QStringLiteral("L_LiveCheck"));
+    m_liveCheckButton = new QPushButton(this);
+    m_liveCheckButton->setObjectName(QStringLiteral("Btn_LiveCheck"));
+    m_liveCheckButton->setAutoDefault(false);
+    m_liveRepeatBox = new QCheckBox(this);
+    m_liveRepeatBox->setObjectName(QStringLiteral("CB_LiveRepeat"));
+    m_liveSimulateBox = new QCheckBox(this);
+    m_liveSimulateBox->setObjectName(QStringLiteral("CB_LiveSimulate"));
+    m_liveCheckProgress = new QProgressBar(this);
+    m_liveCheckProgress->setObjectName(QStringLiteral("PB_LiveCheck"));
+    m_liveCheckProgress->setFixedWidth(120);
+    m_liveCheckProgress->hide();
+    m_liveCheckLabel = new QLabel(this);
+    takeRoomLeft(m_liveCheckLabel);
+    m_liveCheckLabel->setObjectName(QStringLiteral("L_LiveCheck"));
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(liveCheckButton);
-    layout->addWidget(liveRepeatBox);
-    layout->addWidget(liveSimulateBox);
-    layout->addWidget(liveCheckProgress);
-    layout->addWidget(liveCheckLabel);
+    layout->addWidget(m_liveCheckButton);
+    layout->addWidget(m_liveRepeatBox);
+    layout->addWidget(m_liveSimulateBox);
+    layout->addWidget(m_liveCheckProgress);
+    layout->addWidget(m_liveCheckLabel);
 
     m_repeat = new QTimer(this);
     m_repeat->setSingleShot(true);
@@ -157,22 +157,22 @@ LiveCheckPanel::LiveCheckPanel(access::AccessEditor& editor, AccessTableModel* v
             start();
         }
     });
-    connect(liveCheckButton, &QPushButton::clicked, this, [this] {
+    connect(m_liveCheckButton, &QPushButton::clicked, this, [this] {
         if (m_check.running()) {
-            liveRepeatBox->setChecked(false);
+            m_liveRepeatBox->setChecked(false);
             stop();
         } else {
             start();
         }
     });
-    connect(liveRepeatBox, &QCheckBox::toggled, this, [this](bool on) {
+    connect(m_liveRepeatBox, &QCheckBox::toggled, this, [this](bool on) {
         if (!on) {
             m_repeat->stop();
         } else if (!m_check.running()) {
             start();
         }
     });
-    connect(liveSimulateBox, &QCheckBox::toggled, this, [this](bool on) {
+    connect(m_liveSimulateBox, &QCheckBox::toggled, this, [this](bool on) {
         // Findings against the other side no longer hold; a running check is against the other side.
         stop();
         if (!on) {
@@ -181,8 +181,8 @@ LiveCheckPanel::LiveCheckPanel(access::AccessEditor& editor, AccessTableModel* v
         m_variableMarks.clear();
         m_dataSetMarks.clear();
         showMarks();
-        liveCheckLabel->clear();
-        liveCheckLabel->setToolTip({});
+        m_liveCheckLabel->clear();
+        m_liveCheckLabel->setToolTip({});
     });
     watch(m_variables);
     watch(m_dataSets);
@@ -206,7 +206,7 @@ void LiveCheckPanel::start() {
     std::vector<live::LiveRow> rows = live::liveRows(file);
     std::shared_ptr<Simulation> simulation;
     std::string catalogKey;
-    if (liveSimulateBox->isChecked()) {
+    if (m_liveSimulateBox->isChecked()) {
         if (!m_simulation) {
             m_simulation = std::make_shared<Simulation>();
         }
@@ -227,12 +227,12 @@ void LiveCheckPanel::start() {
         m_dataSetKeys.push_back(rowKey(list, live::RowKind::DataSet, row));
     }
 
-    liveCheckButton->setText(shownText(WindowText::StopCheck));
-    liveCheckProgress->setRange(0, static_cast<int>(std::min<std::size_t>(rows.size(), 1'000'000)));
-    liveCheckProgress->setValue(0);
-    liveCheckProgress->show();
-    liveCheckLabel->setText(shownText(WindowText::CheckingRows).arg(rows.size()));
-    liveCheckLabel->setToolTip({});
+    m_liveCheckButton->setText(shownText(WindowText::StopCheck));
+    m_liveCheckProgress->setRange(0, static_cast<int>(std::min<std::size_t>(rows.size(), 1'000'000)));
+    m_liveCheckProgress->setValue(0);
+    m_liveCheckProgress->show();
+    m_liveCheckLabel->setText(shownText(WindowText::CheckingRows).arg(rows.size()));
+    m_liveCheckLabel->setToolTip({});
 
     m_check.setProgress([this](std::size_t done, std::size_t total) { progress(done, total); });
     m_check.start<CheckOutcome>(
@@ -263,7 +263,7 @@ void LiveCheckPanel::start() {
         [this](CheckOutcome outcome) { deliver(std::move(outcome.results), outcome.notSimulated); },
         [this](const std::exception_ptr& error) {
             showIdle();
-            liveCheckLabel->setText(shownText(WindowText::LiveCheckFailed).arg(errorText(error)));
+            m_liveCheckLabel->setText(shownText(WindowText::LiveCheckFailed).arg(errorText(error)));
             emit finished();
         });
 }
@@ -275,7 +275,7 @@ void LiveCheckPanel::stop() {
     }
     // Not waited for: the window goes on while the check's thread leaves its socket.
     m_check.cancel();
-    liveCheckLabel->setText(shownText(WindowText::LiveCheckStopped));
+    m_liveCheckLabel->setText(shownText(WindowText::LiveCheckStopped));
     showIdle();
 }
 
@@ -283,36 +283,36 @@ void LiveCheckPanel::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     if (!event->spontaneous()) {
         // A closed dialog checks nothing: neither now nor when it opens again until asked.
-        const QSignalBlocker quiet(liveRepeatBox);
-        liveRepeatBox->setChecked(false);
+        const QSignalBlocker quiet(m_liveRepeatBox);
+        m_liveRepeatBox->setChecked(false);
         stop();
         m_simulation.reset(); // a closed dialog serves nothing
         // Findings of an earlier showing would pass for the server's state now.
         m_variableMarks.clear();
         m_dataSetMarks.clear();
         showMarks();
-        liveCheckLabel->clear();
-        liveCheckLabel->setToolTip({});
+        m_liveCheckLabel->clear();
+        m_liveCheckLabel->setToolTip({});
     }
 }
 
 void LiveCheckPanel::applyTexts() {
-    liveCheckButton->setText(shownText(isRunning() ? WindowText::StopCheck : WindowText::LiveCheck));
-    liveCheckButton->setToolTip(shownText(WindowText::LiveCheckHint));
-    liveRepeatBox->setText(shownText(WindowText::LiveRepeat));
-    liveSimulateBox->setText(shownText(WindowText::SimulateDevices));
-    liveSimulateBox->setToolTip(shownText(WindowText::SimulateDevicesHint));
-    liveCheckProgress->setFormat(shownText(WindowText::LiveProgress));
+    m_liveCheckButton->setText(shownText(isRunning() ? WindowText::StopCheck : WindowText::LiveCheck));
+    m_liveCheckButton->setToolTip(shownText(WindowText::LiveCheckHint));
+    m_liveRepeatBox->setText(shownText(WindowText::LiveRepeat));
+    m_liveSimulateBox->setText(shownText(WindowText::SimulateDevices));
+    m_liveSimulateBox->setToolTip(shownText(WindowText::SimulateDevicesHint));
+    m_liveCheckProgress->setFormat(shownText(WindowText::LiveProgress));
 }
 
 void LiveCheckPanel::showIdle() {
-    liveCheckButton->setText(shownText(WindowText::LiveCheck));
-    liveCheckProgress->hide();
+    m_liveCheckButton->setText(shownText(WindowText::LiveCheck));
+    m_liveCheckProgress->hide();
 }
 
 void LiveCheckPanel::progress(std::size_t done, std::size_t total) {
-    liveCheckProgress->setValue(static_cast<int>(std::min({done, total, std::size_t{1'000'000}})));
-    liveCheckLabel->setText(shownText(WindowText::CheckingProgress).arg(done).arg(total));
+    m_liveCheckProgress->setValue(static_cast<int>(std::min({done, total, std::size_t{1'000'000}})));
+    m_liveCheckLabel->setText(shownText(WindowText::CheckingProgress).arg(done).arg(total));
 }
 
 void LiveCheckPanel::deliver(std::vector<live::LiveResult> results,
@@ -363,9 +363,9 @@ void LiveCheckPanel::deliver(std::vector<live::LiveResult> results,
     if (!reasons.isEmpty()) {
         summary += QStringLiteral("  ") + shownText(WindowText::DevicesNotSimulated).arg(reasons.size());
     }
-    liveCheckLabel->setText(summary);
-    liveCheckLabel->setToolTip(reasons.join(QLatin1Char('\n')));
-    if (liveRepeatBox->isChecked() && isVisible()) {
+    m_liveCheckLabel->setText(summary);
+    m_liveCheckLabel->setToolTip(reasons.join(QLatin1Char('\n')));
+    if (m_liveRepeatBox->isChecked() && isVisible()) {
         m_repeat->start();
     }
     emit finished();

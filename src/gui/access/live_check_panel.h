@@ -49,13 +49,6 @@ public:
     // Where the catalog's SCL files are, for checks against the simulated devices.
     void setCatalogFolder(std::filesystem::path folder) { m_catalogFolder = std::move(folder); }
 
-    QPushButton* liveCheckButton;
-    QCheckBox* liveRepeatBox;
-    // On: the check runs against the catalog's devices simulated on this computer, not the real servers.
-    QCheckBox* liveSimulateBox;
-    QProgressBar* liveCheckProgress;
-    QLabel* liveCheckLabel;
-
 public slots:
     // Checks the list as it is now; nothing while a check runs or the list must not be read.
     void start();
@@ -105,6 +98,12 @@ private:
     std::vector<std::string> m_dataSetKeys;
     std::vector<Mark> m_variableMarks;
     std::vector<Mark> m_dataSetMarks;
+    QPushButton* m_liveCheckButton = nullptr;
+    QCheckBox* m_liveRepeatBox = nullptr;
+    // On: the check runs against the catalog's devices simulated on this computer, not the real servers.
+    QCheckBox* m_liveSimulateBox = nullptr;
+    QProgressBar* m_liveCheckProgress = nullptr;
+    QLabel* m_liveCheckLabel = nullptr;
 };
 
 } // namespace sw::gui

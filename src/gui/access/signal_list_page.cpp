@@ -67,25 +67,25 @@ SignalListPage::SignalListPage(access::AccessEditor& editor, const LangTable& te
     : QWidget(parent), m_editor(editor), m_texts(texts) {
     setObjectName(QStringLiteral("TS_Map"));
     m_map = new DataArrayMapView;
-    mapSummaryLabel = new QLabel(this);
-    mapSummaryLabel->setWordWrap(true);
-    mapSummaryLabel->setObjectName(QStringLiteral("L_MapSummary"));
-    warningsList = new QListWidget;
-    warningsList->setObjectName(QStringLiteral("LB_Warnings"));
+    m_mapSummaryLabel = new QLabel(this);
+    m_mapSummaryLabel->setWordWrap(true);
+    m_mapSummaryLabel->setObjectName(QStringLiteral("L_MapSummary"));
+    m_warningsList = new QListWidget;
+    m_warningsList->setObjectName(QStringLiteral("LB_Warnings"));
 
     auto* scroll = new QScrollArea;
     scroll->setWidget(m_map);
     scroll->setWidgetResizable(true);
     auto* splitter = new QSplitter(Qt::Vertical, this);
     splitter->addWidget(scroll);
-    splitter->addWidget(warningsList);
+    splitter->addWidget(m_warningsList);
     splitter->setChildrenCollapsible(false);
     splitter->setSizes({330, 120});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(legend(this, m_legendNames));
-    layout->addWidget(mapSummaryLabel);
+    layout->addWidget(m_mapSummaryLabel);
     layout->addWidget(splitter, 1);
 
     // Several edits in a row redraw once.
@@ -95,14 +95,14 @@ SignalListPage::SignalListPage(access::AccessEditor& editor, const LangTable& te
     connect(m_redraw, &QTimer::timeout, this, &SignalListPage::refresh);
     connect(m_map, &DataArrayMapView::entryChosen, this,
             [this](const access::MapEntry& entry) { emit rowChosen(entry.dataSet, entry.row); });
-    connect(warningsList, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+    connect(m_warningsList, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
         if (!item->data(kRowRole).isValid()) {
             return; // a line about no row
         }
         emit rowChosen(item->data(kDataSetRole).value<std::size_t>(),
                        item->data(kRowRole).value<std::size_t>());
     });
-    connect(warningsList, &QListWidget::itemClicked, warningsList, &QListWidget::itemActivated);
+    connect(m_warningsList, &QListWidget::itemClicked, m_warningsList, &QListWidget::itemActivated);
 }
 
 void SignalListPage::watch(QAbstractItemModel* model) {
@@ -132,10 +132,10 @@ void SignalListPage::refresh() {
     for (std::size_t p = 0; p < access::kDataArraySize; ++p) {
         used += m_map->map().at(p).empty() ? 0U : 1U;
     }
-    mapSummaryLabel->setText(shownText(WindowText::MapSummary)
-                                 .arg(used)
-                                 .arg(access::kDataArraySize)
-                                 .arg(m_map->map().conflictCount()));
+    m_mapSummaryLabel->setText(shownText(WindowText::MapSummary)
+                                   .arg(used)
+                                   .arg(access::kDataArraySize)
+                                   .arg(m_map->map().conflictCount()));
 }
 
 void SignalListPage::check() {
@@ -150,12 +150,12 @@ void SignalListPage::check() {
         // Quick even for long lists, and it reads the catalog the user may change: on this thread.
         const std::vector<access::ReviewLine> found = access::reviewAccessList(
             list, m_editor.list().devices(), parameterLines, userDecimalSeparator(), m_texts);
-        warningsList->clear();
+        m_warningsList->clear();
         if (found.empty()) {
-            warningsList->addItem(shownText(WindowText::NoWarnings));
+            m_warningsList->addItem(shownText(WindowText::NoWarnings));
         }
         for (const access::ReviewLine& line : found) {
-            auto* item = new QListWidgetItem(toQString(line.text), warningsList);
+            auto* item = new QListWidgetItem(toQString(line.text), m_warningsList);
             if (line.aboutRow) {
                 item->setData(kDataSetRole, QVariant::fromValue(line.dataSet));
                 item->setData(kRowRole, QVariant::fromValue(line.row));

@@ -38,7 +38,6 @@ public:
     void watch(QAbstractItemModel* model);
 
     DataArrayMapView* mapView() const { return m_map; }
-    QListWidget* warnings() const { return warningsList; }
 
     // The captions in the chosen language.
     void applyTexts();
@@ -46,9 +45,6 @@ public:
     bool busy() const;
     // Gives up an import under way; the table stays as it was.
     void cancelWork();
-
-    QListWidget* warningsList;
-    QLabel* mapSummaryLabel;
 
 public slots:
     // Draws the map from the list as it is now.
@@ -91,6 +87,8 @@ private:
     std::filesystem::path m_exportProposal;
     std::filesystem::path m_parameterFile;
     std::filesystem::path m_accessFile;
+    QListWidget* m_warningsList = nullptr;
+    QLabel* m_mapSummaryLabel = nullptr;
 };
 
 } // namespace sw::gui

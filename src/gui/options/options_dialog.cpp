@@ -68,140 +68,140 @@ OptionsDialog::OptionsDialog(ProgramState& state, QWidget* parent)
     setObjectName(QStringLiteral("OptionsDialog"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    QWidget* title = makeTitlePanel(this, state.product, softwareCodeLabel, softwareDescriptionLabel);
+    QWidget* title = makeTitlePanel(this, state.product, m_softwareCodeLabel, m_softwareDescriptionLabel);
 
-    pages = make<QTabWidget>(this, "PC_Options");
-    pages->addTab(buildLanguageTab(), QString());
-    pages->addTab(buildConnectionTab(), QString());
-    pages->addTab(buildSettingsTab(), QString());
+    m_pages = make<QTabWidget>(this, "PC_Options");
+    m_pages->addTab(buildLanguageTab(), QString());
+    m_pages->addTab(buildConnectionTab(), QString());
+    m_pages->addTab(buildSettingsTab(), QString());
 
     auto* buttonPanel = make<QWidget>(this, "P_Button");
-    okButton = make<QPushButton>(buttonPanel, "Btn_OK");
-    cancelButton = make<QPushButton>(buttonPanel, "Btn_Cancel");
-    alignButtonsRight(buttonPanel, {okButton, cancelButton});
-    stackDialogPanels(this, title, pages, buttonPanel);
+    m_okButton = make<QPushButton>(buttonPanel, "Btn_OK");
+    m_cancelButton = make<QPushButton>(buttonPanel, "Btn_Cancel");
+    alignButtonsRight(buttonPanel, {m_okButton, m_cancelButton});
+    stackDialogPanels(this, title, m_pages, buttonPanel);
     fixSizeGrowingToFit(this, QSize(kClientWidth, kClientHeight));
 
-    connect(nextButton, &QPushButton::clicked, this, &OptionsDialog::onNextClicked);
-    connect(prevButton, &QPushButton::clicked, this, &OptionsDialog::onPrevClicked);
-    for (QCheckBox* box : {enableConnectionBox, updateBox, jumpTableBox, doubleClickAutoSizeBox}) {
+    connect(m_nextButton, &QPushButton::clicked, this, &OptionsDialog::onNextClicked);
+    connect(m_prevButton, &QPushButton::clicked, this, &OptionsDialog::onPrevClicked);
+    for (QCheckBox* box : {m_enableConnectionBox, m_updateBox, m_jumpTableBox, m_doubleClickAutoSizeBox}) {
         connect(box, &QCheckBox::toggled, this, &OptionsDialog::updateCheckBox);
     }
-    connect(checkUpdateButton, &QPushButton::clicked, this, &OptionsDialog::onCheckForUpdateClicked);
-    connect(checkUpdateLink, &QLabel::linkActivated, this, &OptionsDialog::onCheckUpdateLinkClicked);
+    connect(m_checkUpdateButton, &QPushButton::clicked, this, &OptionsDialog::onCheckForUpdateClicked);
+    connect(m_checkUpdateLink, &QLabel::linkActivated, this, &OptionsDialog::onCheckUpdateLinkClicked);
     connect(m_checker, &VersionChecker::checked, this, &OptionsDialog::showCheckResult);
-    connect(okButton, &QPushButton::clicked, this, &OptionsDialog::onOkClicked);
-    connect(cancelButton, &QPushButton::clicked, this, &OptionsDialog::onCancelClicked);
+    connect(m_okButton, &QPushButton::clicked, this, &OptionsDialog::onOkClicked);
+    connect(m_cancelButton, &QPushButton::clicked, this, &OptionsDialog::onCancelClicked);
     applyTexts();
 }
 
 QWidget* OptionsDialog::buildLanguageTab() {
-    languageTab = make<QWidget>(nullptr, "TS_Language");
-    selectedLanguageLabel = make<QLabel>(languageTab, "L_Sel_Lang");
+    m_languageTab = make<QWidget>(nullptr, "TS_Language");
+    m_selectedLanguageLabel = make<QLabel>(m_languageTab, "L_Sel_Lang");
     auto* slotGrid = new QGridLayout;
     slotGrid->setHorizontalSpacing(24);
     for (int k = 0; k < kLanguagesPerPage; ++k) {
         const auto at = static_cast<std::size_t>(k);
         // Each slot keeps its place when its picture or name is hidden, so the page never jumps.
-        auto* slot = new QWidget(languageTab);
+        auto* slot = new QWidget(m_languageTab);
         slot->setFixedHeight(kFlagSize + 4);
         const QByteArray number = QByteArray::number(k + 1);
-        flagLabels[at] = make<QLabel>(slot, ("I_L" + number).constData());
-        flagLabels[at]->setFixedSize(kFlagSize, kFlagSize);
-        flagLabels[at]->setScaledContents(true);
-        languageLabels[at] = make<QLabel>(slot, ("L_L" + number).constData());
-        for (QLabel* clickable : {flagLabels[at], languageLabels[at]}) {
+        m_flagLabels[at] = make<QLabel>(slot, ("I_L" + number).constData());
+        m_flagLabels[at]->setFixedSize(kFlagSize, kFlagSize);
+        m_flagLabels[at]->setScaledContents(true);
+        m_languageLabels[at] = make<QLabel>(slot, ("L_L" + number).constData());
+        for (QLabel* clickable : {m_flagLabels[at], m_languageLabels[at]}) {
             clickable->setCursor(Qt::PointingHandCursor);
             clickable->installEventFilter(this);
         }
         auto* row = new QHBoxLayout(slot);
         row->setContentsMargins(0, 2, 0, 2);
-        row->addWidget(flagLabels[at]);
-        row->addWidget(languageLabels[at], 1);
+        row->addWidget(m_flagLabels[at]);
+        row->addWidget(m_languageLabels[at], 1);
         // Slots 1 to 3 fill the left column from the top, 4 to 6 the right one.
         slotGrid->addWidget(slot, k % 3, k / 3);
     }
-    languagePageLabel = make<QLabel>(languageTab, "L_Page_Lang");
-    prevButton = make<QPushButton>(languageTab, "Btn_Prev");
-    nextButton = make<QPushButton>(languageTab, "Btn_Next");
+    m_languagePageLabel = make<QLabel>(m_languageTab, "L_Page_Lang");
+    m_prevButton = make<QPushButton>(m_languageTab, "Btn_Prev");
+    m_nextButton = make<QPushButton>(m_languageTab, "Btn_Next");
     auto* paging = new QHBoxLayout;
-    paging->addWidget(languagePageLabel, 1);
-    paging->addWidget(prevButton);
-    paging->addWidget(nextButton);
-    auto* layout = new QVBoxLayout(languageTab);
-    layout->addWidget(selectedLanguageLabel);
+    paging->addWidget(m_languagePageLabel, 1);
+    paging->addWidget(m_prevButton);
+    paging->addWidget(m_nextButton);
+    auto* layout = new QVBoxLayout(m_languageTab);
+    layout->addWidget(m_selectedLanguageLabel);
     layout->addLayout(slotGrid);
     layout->addStretch(1);
     layout->addLayout(paging);
-    return languageTab;
+    return m_languageTab;
 }
 
 QWidget* OptionsDialog::buildConnectionTab() {
-    connectionTab = make<QWidget>(nullptr, "TS_Con_Options");
-    enableConnectionBox = make<QCheckBox>(connectionTab, "CB_En_Con");
-    updateBox = make<QCheckBox>(connectionTab, "CB_Update");
-    checkUpdateButton = make<QPushButton>(connectionTab, "Btn_Check_Update");
-    checkUpdateLink = make<QLabel>(connectionTab, "LL_Check_Update");
-    checkUpdateLink->setTextFormat(Qt::RichText);
-    checkUpdateLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-    checkUpdateLink->setWordWrap(true);
-    auto* layout = new QVBoxLayout(connectionTab);
-    layout->addWidget(enableConnectionBox);
+    m_connectionTab = make<QWidget>(nullptr, "TS_Con_Options");
+    m_enableConnectionBox = make<QCheckBox>(m_connectionTab, "CB_En_Con");
+    m_updateBox = make<QCheckBox>(m_connectionTab, "CB_Update");
+    m_checkUpdateButton = make<QPushButton>(m_connectionTab, "Btn_Check_Update");
+    m_checkUpdateLink = make<QLabel>(m_connectionTab, "LL_Check_Update");
+    m_checkUpdateLink->setTextFormat(Qt::RichText);
+    m_checkUpdateLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    m_checkUpdateLink->setWordWrap(true);
+    auto* layout = new QVBoxLayout(m_connectionTab);
+    layout->addWidget(m_enableConnectionBox);
     auto* indented = new QHBoxLayout;
     indented->addSpacing(20);
-    indented->addWidget(updateBox, 1);
+    indented->addWidget(m_updateBox, 1);
     layout->addLayout(indented);
     auto* checkRow = new QHBoxLayout;
-    checkRow->addWidget(checkUpdateButton);
+    checkRow->addWidget(m_checkUpdateButton);
     checkRow->addStretch(1);
     layout->addLayout(checkRow);
-    layout->addWidget(checkUpdateLink);
+    layout->addWidget(m_checkUpdateLink);
     layout->addStretch(1);
-    return connectionTab;
+    return m_connectionTab;
 }
 
 QWidget* OptionsDialog::buildSettingsTab() {
-    settingsTab = make<QWidget>(nullptr, "TS_Soft_Settings");
-    jumpTableBox = make<QCheckBox>(settingsTab, "CB_Soft_Set_Jump_Table");
-    doubleClickAutoSizeBox = make<QCheckBox>(settingsTab, "CB_DoubleClick_Auto_Size");
-    auto* layout = new QVBoxLayout(settingsTab);
-    layout->addWidget(jumpTableBox);
-    layout->addWidget(doubleClickAutoSizeBox);
+    m_settingsTab = make<QWidget>(nullptr, "TS_Soft_Settings");
+    m_jumpTableBox = make<QCheckBox>(m_settingsTab, "CB_Soft_Set_Jump_Table");
+    m_doubleClickAutoSizeBox = make<QCheckBox>(m_settingsTab, "CB_DoubleClick_Auto_Size");
+    auto* layout = new QVBoxLayout(m_settingsTab);
+    layout->addWidget(m_jumpTableBox);
+    layout->addWidget(m_doubleClickAutoSizeBox);
     layout->addStretch(1);
-    return settingsTab;
+    return m_settingsTab;
 }
 
 void OptionsDialog::applyTexts() {
     const auto text = [this](int index) { return toQString(m_state.texts.Get(index)); };
     setWindowTitle(text(kTextCaption));
-    softwareDescriptionLabel->setText(text(kTextDescription));
-    pages->setTabText(pages->indexOf(languageTab), text(kTextLanguageTab));
-    pages->setTabText(pages->indexOf(connectionTab), text(kTextConnectionTab));
-    pages->setTabText(pages->indexOf(settingsTab), text(kTextSettingsTab));
-    selectedLanguageLabel->setText(text(kTextSelectedLanguage));
-    languagePageLabel->setText(text(kTextPage) + QStringLiteral("1") + text(kTextPageOf) +
-                               QStringLiteral("1"));
-    prevButton->setText(text(kTextPrevious));
-    nextButton->setText(text(kTextNext));
-    enableConnectionBox->setText(text(kTextEnableInternet));
-    updateBox->setText(text(kTextCheckAtStart));
-    checkUpdateButton->setText(text(kTextCheckNow));
-    jumpTableBox->setText(text(kTextJumpField));
-    doubleClickAutoSizeBox->setText(text(kTextAutoSize));
-    okButton->setText(text(kTextOk));
-    cancelButton->setText(text(kTextCancel));
+    m_softwareDescriptionLabel->setText(text(kTextDescription));
+    m_pages->setTabText(m_pages->indexOf(m_languageTab), text(kTextLanguageTab));
+    m_pages->setTabText(m_pages->indexOf(m_connectionTab), text(kTextConnectionTab));
+    m_pages->setTabText(m_pages->indexOf(m_settingsTab), text(kTextSettingsTab));
+    m_selectedLanguageLabel->setText(text(kTextSelectedLanguage));
+    m_languagePageLabel->setText(text(kTextPage) + QStringLiteral("1") + text(kTextPageOf) +
+                                 QStringLiteral("1"));
+    m_prevButton->setText(text(kTextPrevious));
+    m_nextButton->setText(text(kTextNext));
+    m_enableConnectionBox->setText(text(kTextEnableInternet));
+    m_updateBox->setText(text(kTextCheckAtStart));
+    m_checkUpdateButton->setText(text(kTextCheckNow));
+    m_jumpTableBox->setText(text(kTextJumpField));
+    m_doubleClickAutoSizeBox->setText(text(kTextAutoSize));
+    m_okButton->setText(text(kTextOk));
+    m_cancelButton->setText(text(kTextCancel));
 }
 
 void OptionsDialog::prepareShowing() {
     chosenLanguage = m_state.settings.languageName;
     languageNames();
     updateCheckBox();
-    checkUpdateLink->hide();
-    pages->setCurrentWidget(languageTab);
-    enableConnectionBox->setChecked(m_state.settings.enableInternet);
-    updateBox->setChecked(m_state.settings.enableUpdateCheck);
-    jumpTableBox->setChecked(m_state.settings.enableJumpFieldTables);
-    doubleClickAutoSizeBox->setChecked(m_state.settings.doubleClickAutoSize);
+    m_checkUpdateLink->hide();
+    m_pages->setCurrentWidget(m_languageTab);
+    m_enableConnectionBox->setChecked(m_state.settings.enableInternet);
+    m_updateBox->setChecked(m_state.settings.enableUpdateCheck);
+    m_jumpTableBox->setChecked(m_state.settings.enableJumpFieldTables);
+    m_doubleClickAutoSizeBox->setChecked(m_state.settings.doubleClickAutoSize);
     // A box whose state did not change sends no signal.
     updateCheckBox();
 }
@@ -215,25 +215,25 @@ void OptionsDialog::languageNames() {
 void OptionsDialog::updateLanguagePage(int pageNumber) {
     const auto& t = m_state.texts;
     const LanguagePage page = languagePage(shownLanguageFiles, pageNumber);
-    selectedLanguageLabel->setText(toQString(t.Get(kTextSelectedLanguage) + chosenLanguage));
-    languagePageLabel->setText(toQString(t.Get(kTextPage) + std::to_string(pageNumber) + t.Get(kTextPageOf) +
-                                         std::to_string(page.pageCount)));
-    prevButton->setVisible(page.previousVisible);
-    nextButton->setVisible(page.nextVisible);
+    m_selectedLanguageLabel->setText(toQString(t.Get(kTextSelectedLanguage) + chosenLanguage));
+    m_languagePageLabel->setText(toQString(t.Get(kTextPage) + std::to_string(pageNumber) +
+                                           t.Get(kTextPageOf) + std::to_string(page.pageCount)));
+    m_prevButton->setVisible(page.previousVisible);
+    m_nextButton->setVisible(page.nextVisible);
     for (std::size_t k = 0; k < page.slotFiles.size(); ++k) {
         const std::string& file = page.slotFiles[k];
-        languageLabels[k]->setVisible(!file.empty());
-        flagLabels[k]->setVisible(!file.empty());
+        m_languageLabels[k]->setVisible(!file.empty());
+        m_flagLabels[k]->setVisible(!file.empty());
         if (file.empty()) {
             continue;
         }
         const std::string name = languageNameOf(file);
-        languageLabels[k]->setText(toQString(name));
+        m_languageLabels[k]->setText(toQString(name));
         const auto flag = flagPicture(m_state.session.languageFolder, name);
         const QPixmap picture = flag ? QPixmap(toQString(utf8Of(*flag))) : QPixmap();
         // A picture that cannot be read counts as a missing one; the name can still be clicked.
-        flagLabels[k]->setPixmap(picture);
-        flagLabels[k]->setVisible(!picture.isNull());
+        m_flagLabels[k]->setPixmap(picture);
+        m_flagLabels[k]->setVisible(!picture.isNull());
     }
 }
 
@@ -277,8 +277,8 @@ void OptionsDialog::onLanguageClicked(int slot) {
 }
 
 void OptionsDialog::updateCheckBox() {
-    updateBox->setEnabled(enableConnectionBox->isChecked());
-    checkUpdateButton->setEnabled(updateBox->isEnabled() && updateBox->isChecked());
+    m_updateBox->setEnabled(m_enableConnectionBox->isChecked());
+    m_checkUpdateButton->setEnabled(m_updateBox->isEnabled() && m_updateBox->isChecked());
 }
 
 void OptionsDialog::onCheckForUpdateClicked() {
@@ -289,22 +289,22 @@ void OptionsDialog::showCheckResult(const VersionCheckResult& result) {
     const auto& t = m_state.texts;
     switch (result.outcome) {
     case VersionCheckResult::Outcome::Newer:
-        checkUpdateLink->setText(
+        m_checkUpdateLink->setText(
             QStringLiteral("<a href=\"%1\">%2</a>")
                 .arg(toQString(downloadPageAddress()), toQString(t.Get(kTextNewVersion))));
         break;
     case VersionCheckResult::Outcome::NotNewer:
-        checkUpdateLink->setText(toQString(t.Get(kTextNoUpdate)).toHtmlEscaped());
+        m_checkUpdateLink->setText(toQString(t.Get(kTextNoUpdate)).toHtmlEscaped());
         break;
     case VersionCheckResult::Outcome::Failed:
         // Asked for by hand, a failure is said as one: never as "no update".
-        checkUpdateLink->setText(shownText(t, WindowText::VersionCheckFailed)
-                                     .arg(toQString(t.Get(versionFailureText(result.failure)))
-                                              .replace(QStringLiteral("%1"), toQString(result.detail)))
-                                     .toHtmlEscaped());
+        m_checkUpdateLink->setText(shownText(t, WindowText::VersionCheckFailed)
+                                       .arg(toQString(t.Get(versionFailureText(result.failure)))
+                                                .replace(QStringLiteral("%1"), toQString(result.detail)))
+                                       .toHtmlEscaped());
         break;
     }
-    checkUpdateLink->show();
+    m_checkUpdateLink->show();
 }
 
 void OptionsDialog::onCheckUpdateLinkClicked(const QString& address) {
@@ -313,10 +313,10 @@ void OptionsDialog::onCheckUpdateLinkClicked(const QString& address) {
 
 void OptionsDialog::onOkClicked() {
     m_state.settings.languageName = chosenLanguage;
-    m_state.settings.enableInternet = enableConnectionBox->isChecked();
-    m_state.settings.enableUpdateCheck = updateBox->isChecked();
-    m_state.settings.enableJumpFieldTables = jumpTableBox->isChecked();
-    m_state.settings.doubleClickAutoSize = doubleClickAutoSizeBox->isChecked();
+    m_state.settings.enableInternet = m_enableConnectionBox->isChecked();
+    m_state.settings.enableUpdateCheck = m_updateBox->isChecked();
+    m_state.settings.enableJumpFieldTables = m_jumpTableBox->isChecked();
+    m_state.settings.doubleClickAutoSize = m_doubleClickAutoSizeBox->isChecked();
     accept();
 }
 
@@ -334,8 +334,8 @@ void OptionsDialog::showEvent(QShowEvent* event) {
 
 bool OptionsDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease) {
-        for (std::size_t k = 0; k < flagLabels.size(); ++k) {
-            if (watched == flagLabels[k] || watched == languageLabels[k]) {
+        for (std::size_t k = 0; k < m_flagLabels.size(); ++k) {
+            if (watched == m_flagLabels[k] || watched == m_languageLabels[k]) {
                 onLanguageClicked(static_cast<int>(k) + 1);
                 return true;
             }

@@ -49,27 +49,6 @@ public:
     // The language chosen in this showing; the stored one until another is picked.
     std::string chosenLanguage;
 
-    QLabel* softwareCodeLabel;
-    QLabel* softwareDescriptionLabel;
-    QTabWidget* pages;
-    QWidget* languageTab;
-    QLabel* selectedLanguageLabel;
-    std::array<QLabel*, 6> flagLabels{};
-    std::array<QLabel*, 6> languageLabels{};
-    QLabel* languagePageLabel;
-    QPushButton* prevButton;
-    QPushButton* nextButton;
-    QWidget* connectionTab;
-    QCheckBox* enableConnectionBox;
-    QCheckBox* updateBox;
-    QPushButton* checkUpdateButton;
-    QLabel* checkUpdateLink;
-    QWidget* settingsTab;
-    QCheckBox* jumpTableBox;
-    QCheckBox* doubleClickAutoSizeBox;
-    QPushButton* okButton;
-    QPushButton* cancelButton;
-
 public slots:
     void prepareShowing();
     void onNextClicked();
@@ -92,6 +71,26 @@ private:
     ProgramState& m_state;
     std::function<void()> m_changeLanguage;
     VersionChecker* m_checker;
+    QLabel* m_softwareCodeLabel = nullptr;
+    QLabel* m_softwareDescriptionLabel = nullptr;
+    QTabWidget* m_pages = nullptr;
+    QWidget* m_languageTab = nullptr;
+    QLabel* m_selectedLanguageLabel = nullptr;
+    QLabel* m_languagePageLabel = nullptr;
+    QPushButton* m_prevButton = nullptr;
+    QPushButton* m_nextButton = nullptr;
+    QWidget* m_connectionTab = nullptr;
+    QCheckBox* m_enableConnectionBox = nullptr;
+    QCheckBox* m_updateBox = nullptr;
+    QPushButton* m_checkUpdateButton = nullptr;
+    QLabel* m_checkUpdateLink = nullptr;
+    QWidget* m_settingsTab = nullptr;
+    QCheckBox* m_jumpTableBox = nullptr;
+    QCheckBox* m_doubleClickAutoSizeBox = nullptr;
+    QPushButton* m_okButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+    std::array<QLabel*, 6> m_flagLabels{};
+    std::array<QLabel*, 6> m_languageLabels{};
 };
 
 } // namespace sw::gui

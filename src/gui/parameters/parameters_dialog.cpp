@@ -136,16 +136,16 @@ ParametersDialog::ParametersDialog(const ProgramState& state, QWidget* parent)
     setPalette(background);
     setAutoFillBackground(true);
 
-    QWidget* title = makeTitlePanel(this, state.product, softwareCodeLabel, softwareDescriptionLabel);
+    QWidget* title = makeTitlePanel(this, state.product, m_softwareCodeLabel, m_softwareDescriptionLabel);
     title->setFixedHeight(kTitleHeight);
 
-    CPG = new QScrollArea(this);
-    CPG->setObjectName(QStringLiteral("CPG"));
-    CPG->setWidgetResizable(true);
-    CPG->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    CPG->setFrameShape(QFrame::NoFrame);
-    CPG->setFocusPolicy(Qt::NoFocus);
-    auto* stack = new QWidget(CPG);
+    m_scrollArea = new QScrollArea(this);
+    m_scrollArea->setObjectName(QStringLiteral("CPG"));
+    m_scrollArea->setWidgetResizable(true);
+    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->setFocusPolicy(Qt::NoFocus);
+    auto* stack = new QWidget(m_scrollArea);
     stack->setObjectName(QStringLiteral("CPG_Stack"));
     auto* stackLayout = new QVBoxLayout(stack);
     stackLayout->setContentsMargins(2, 2, 2, 2);
@@ -153,57 +153,57 @@ ParametersDialog::ParametersDialog(const ProgramState& state, QWidget* parent)
     stackLayout->addWidget(buildClientGroup());
     stackLayout->addWidget(buildSerialGroup());
     stackLayout->addStretch(1);
-    CPG->setWidget(stack);
+    m_scrollArea->setWidget(stack);
 
     auto* buttonStrip = new QWidget(this);
     buttonStrip->setFixedHeight(kButtonStripHeight);
-    okButton = new QPushButton(buttonStrip);
-    okButton->setObjectName(QStringLiteral("Btn_OK"));
-    cancelButton = new QPushButton(buttonStrip);
-    cancelButton->setObjectName(QStringLiteral("Btn_Cancel"));
-    alignButtonsRight(buttonStrip, {okButton, cancelButton});
-    stackDialogPanels(this, title, CPG, buttonStrip);
+    m_okButton = new QPushButton(buttonStrip);
+    m_okButton->setObjectName(QStringLiteral("Btn_OK"));
+    m_cancelButton = new QPushButton(buttonStrip);
+    m_cancelButton->setObjectName(QStringLiteral("Btn_Cancel"));
+    alignButtonsRight(buttonStrip, {m_okButton, m_cancelButton});
+    stackDialogPanels(this, title, m_scrollArea, buttonStrip);
 
     // The group titles are composed once: a later language switch leaves them as they are.
-    clientGroup->setTitle(QStringLiteral("1. ") + text(m_state, kTextClientGroup));
-    serialGroup->setTitle(QStringLiteral("2. ") + text(m_state, kTextSerialGroup));
+    m_clientGroup->setTitle(QStringLiteral("1. ") + text(m_state, kTextClientGroup));
+    m_serialGroup->setTitle(QStringLiteral("2. ") + text(m_state, kTextSerialGroup));
     setTabOrderOfFields();
 
-    scrollAreaUnderWheel(CPG);
+    scrollAreaUnderWheel(m_scrollArea);
 
     m_fields = {
-        TextControl{clientIp1Edit, &ParameterSet::IEC61850_Client_IP1},
-        TextControl{clientIp2Edit, &ParameterSet::IEC61850_Client_IP2},
-        TextControl{clientIp3Edit, &ParameterSet::IEC61850_Client_IP3},
-        TextControl{clientIp4Edit, &ParameterSet::IEC61850_Client_IP4},
-        TextControl{clientMask1Edit, &ParameterSet::IEC61850_Client_SM1},
-        TextControl{clientMask2Edit, &ParameterSet::IEC61850_Client_SM2},
-        TextControl{clientMask3Edit, &ParameterSet::IEC61850_Client_SM3},
-        TextControl{clientMask4Edit, &ParameterSet::IEC61850_Client_SM4},
-        TextControl{clientGateway1Edit, &ParameterSet::IEC61850_Client_GAT1},
-        TextControl{clientGateway2Edit, &ParameterSet::IEC61850_Client_GAT2},
-        TextControl{clientGateway3Edit, &ParameterSet::IEC61850_Client_GAT3},
-        TextControl{clientGateway4Edit, &ParameterSet::IEC61850_Client_GAT4},
-        FlagControl{gatewayEnabledBox, &ParameterSet::IEC61850_Client_En_GAT},
-        TextControl{vlanEdit, &ParameterSet::IEC61850_Client_VLAN},
-        TextControl{appIdEdit, &ParameterSet::IEC61850_Client_Application_ID},
-        ListControl{serialInterfaceList, &ParameterSet::SERIAL_SERIAL},
-        ListControl{serialBaudrateList, &ParameterSet::SERIAL_BAUDRATE},
-        ListControl{serialParityList, &ParameterSet::SERIAL_PARITY},
-        ListControl{serialStopBitsList, &ParameterSet::SERIAL_STOPBITS},
+        TextControl{m_clientIp1Edit, &ParameterSet::IEC61850_Client_IP1},
+        TextControl{m_clientIp2Edit, &ParameterSet::IEC61850_Client_IP2},
+        TextControl{m_clientIp3Edit, &ParameterSet::IEC61850_Client_IP3},
+        TextControl{m_clientIp4Edit, &ParameterSet::IEC61850_Client_IP4},
+        TextControl{m_clientMask1Edit, &ParameterSet::IEC61850_Client_SM1},
+        TextControl{m_clientMask2Edit, &ParameterSet::IEC61850_Client_SM2},
+        TextControl{m_clientMask3Edit, &ParameterSet::IEC61850_Client_SM3},
+        TextControl{m_clientMask4Edit, &ParameterSet::IEC61850_Client_SM4},
+        TextControl{m_clientGateway1Edit, &ParameterSet::IEC61850_Client_GAT1},
+        TextControl{m_clientGateway2Edit, &ParameterSet::IEC61850_Client_GAT2},
+        TextControl{m_clientGateway3Edit, &ParameterSet::IEC61850_Client_GAT3},
+        TextControl{m_clientGateway4Edit, &ParameterSet::IEC61850_Client_GAT4},
+        FlagControl{m_gatewayEnabledBox, &ParameterSet::IEC61850_Client_En_GAT},
+        TextControl{m_vlanEdit, &ParameterSet::IEC61850_Client_VLAN},
+        TextControl{m_appIdEdit, &ParameterSet::IEC61850_Client_Application_ID},
+        ListControl{m_serialInterfaceList, &ParameterSet::SERIAL_SERIAL},
+        ListControl{m_serialBaudrateList, &ParameterSet::SERIAL_BAUDRATE},
+        ListControl{m_serialParityList, &ParameterSet::SERIAL_PARITY},
+        ListControl{m_serialStopBitsList, &ParameterSet::SERIAL_STOPBITS},
     };
 
-    connect(okButton, &QPushButton::clicked, this, &ParametersDialog::onOkClicked);
-    connect(cancelButton, &QPushButton::clicked, this, &ParametersDialog::onCancelClicked);
-    connect(vlanEdit, &QLineEdit::textEdited, this, [this](const QString& edited) {
+    connect(m_okButton, &QPushButton::clicked, this, &ParametersDialog::onOkClicked);
+    connect(m_cancelButton, &QPushButton::clicked, this, &ParametersDialog::onCancelClicked);
+    connect(m_vlanEdit, &QLineEdit::textEdited, this, [this](const QString& edited) {
         if (acceptsVlanEdit(toUtf8String(m_acceptedVlan), toUtf8String(edited))) {
             m_acceptedVlan = edited;
             return;
         }
         const int cursor =
-            vlanEdit->cursorPosition() - static_cast<int>(edited.size() - m_acceptedVlan.size());
-        vlanEdit->setText(m_acceptedVlan);
-        vlanEdit->setCursorPosition(std::max(0, cursor));
+            m_vlanEdit->cursorPosition() - static_cast<int>(edited.size() - m_acceptedVlan.size());
+        m_vlanEdit->setText(m_acceptedVlan);
+        m_vlanEdit->setCursorPosition(std::max(0, cursor));
     });
 
     // Only the height may change.
@@ -214,90 +214,92 @@ ParametersDialog::ParametersDialog(const ProgramState& state, QWidget* parent)
 }
 
 QWidget* ParametersDialog::buildClientGroup() {
-    clientGroup = new CollapsibleGroup;
-    clientGroup->setObjectName(QStringLiteral("CP_IEC61850_Client"));
-    QWidget* body = clientGroup->body();
+    m_clientGroup = new CollapsibleGroup;
+    m_clientGroup->setObjectName(QStringLiteral("CP_IEC61850_Client"));
+    QWidget* body = m_clientGroup->body();
     QGridLayout* grid = makeGroupGrid(body);
 
-    clientIpLabel = makeLabel(body, "L_IEC61850_Client_IP");
-    clientIp1Edit = makeEdit(body, "E_IEC61850_Client_IP1");
-    clientIp2Edit = makeEdit(body, "E_IEC61850_Client_IP2");
-    clientIp3Edit = makeEdit(body, "E_IEC61850_Client_IP3");
-    clientIp4Edit = makeEdit(body, "E_IEC61850_Client_IP4");
-    clientMaskLabel = makeLabel(body, "L_IEC61850_Client_SM");
-    clientMask1Edit = makeEdit(body, "E_IEC61850_Client_SM1");
-    clientMask2Edit = makeEdit(body, "E_IEC61850_Client_SM2");
-    clientMask3Edit = makeEdit(body, "E_IEC61850_Client_SM3");
-    clientMask4Edit = makeEdit(body, "E_IEC61850_Client_SM4");
-    gatewayEnabledBox = new QCheckBox(body);
-    gatewayEnabledBox->setObjectName(QStringLiteral("CB_IEC61850_Client_En_GAT"));
-    clientGateway1Edit = makeEdit(body, "E_IEC61850_Client_GAT1");
-    clientGateway2Edit = makeEdit(body, "E_IEC61850_Client_GAT2");
-    clientGateway3Edit = makeEdit(body, "E_IEC61850_Client_GAT3");
-    clientGateway4Edit = makeEdit(body, "E_IEC61850_Client_GAT4");
-    vlanLabel = makeLabel(body, "L_IEC61850_Client_VLAN");
-    vlanEdit = makeEdit(body, "E_IEC61850_Client_VLAN");
-    appIdLabel = makeLabel(body, "L_IEC61850_Client_AppID");
-    appIdEdit = makeEdit(body, "E_IEC61850_Client_AppID");
+    m_clientIpLabel = makeLabel(body, "L_IEC61850_Client_IP");
+    m_clientIp1Edit = makeEdit(body, "E_IEC61850_Client_IP1");
+    m_clientIp2Edit = makeEdit(body, "E_IEC61850_Client_IP2");
+    m_clientIp3Edit = makeEdit(body, "E_IEC61850_Client_IP3");
+    m_clientIp4Edit = makeEdit(body, "E_IEC61850_Client_IP4");
+    m_clientMaskLabel = makeLabel(body, "L_IEC61850_Client_SM");
+    m_clientMask1Edit = makeEdit(body, "E_IEC61850_Client_SM1");
+    m_clientMask2Edit = makeEdit(body, "E_IEC61850_Client_SM2");
+    m_clientMask3Edit = makeEdit(body, "E_IEC61850_Client_SM3");
+    m_clientMask4Edit = makeEdit(body, "E_IEC61850_Client_SM4");
+    m_gatewayEnabledBox = new QCheckBox(body);
+    m_gatewayEnabledBox->setObjectName(QStringLiteral("CB_IEC61850_Client_En_GAT"));
+    m_clientGateway1Edit = makeEdit(body, "E_IEC61850_Client_GAT1");
+    m_clientGateway2Edit = makeEdit(body, "E_IEC61850_Client_GAT2");
+    m_clientGateway3Edit = makeEdit(body, "E_IEC61850_Client_GAT3");
+    m_clientGateway4Edit = makeEdit(body, "E_IEC61850_Client_GAT4");
+    m_vlanLabel = makeLabel(body, "L_IEC61850_Client_VLAN");
+    m_vlanEdit = makeEdit(body, "E_IEC61850_Client_VLAN");
+    m_appIdLabel = makeLabel(body, "L_IEC61850_Client_AppID");
+    m_appIdEdit = makeEdit(body, "E_IEC61850_Client_AppID");
 
-    m_byteEdits = {clientIp1Edit,      clientIp2Edit,      clientIp3Edit,      clientIp4Edit,
-                   clientMask1Edit,    clientMask2Edit,    clientMask3Edit,    clientMask4Edit,
-                   clientGateway1Edit, clientGateway2Edit, clientGateway3Edit, clientGateway4Edit};
+    m_byteEdits = {m_clientIp1Edit,      m_clientIp2Edit,      m_clientIp3Edit,      m_clientIp4Edit,
+                   m_clientMask1Edit,    m_clientMask2Edit,    m_clientMask3Edit,    m_clientMask4Edit,
+                   m_clientGateway1Edit, m_clientGateway2Edit, m_clientGateway3Edit, m_clientGateway4Edit};
     static_assert(std::tuple_size_v<decltype(m_byteEdits)> == kByteFieldCount);
 
-    grid->addWidget(clientIpLabel, 0, 0);
-    addByteRow(grid, 0, {clientIp1Edit, clientIp2Edit, clientIp3Edit, clientIp4Edit});
-    grid->addWidget(clientMaskLabel, 1, 0);
-    addByteRow(grid, 1, {clientMask1Edit, clientMask2Edit, clientMask3Edit, clientMask4Edit});
-    grid->addWidget(gatewayEnabledBox, 2, 0);
-    addByteRow(grid, 2, {clientGateway1Edit, clientGateway2Edit, clientGateway3Edit, clientGateway4Edit});
-    grid->addWidget(vlanLabel, 3, 0);
-    grid->addWidget(vlanEdit, 3, 1, 1, 7);
-    grid->addWidget(appIdLabel, 4, 0);
-    grid->addWidget(appIdEdit, 4, 1, 1, 7);
+    grid->addWidget(m_clientIpLabel, 0, 0);
+    addByteRow(grid, 0, {m_clientIp1Edit, m_clientIp2Edit, m_clientIp3Edit, m_clientIp4Edit});
+    grid->addWidget(m_clientMaskLabel, 1, 0);
+    addByteRow(grid, 1, {m_clientMask1Edit, m_clientMask2Edit, m_clientMask3Edit, m_clientMask4Edit});
+    grid->addWidget(m_gatewayEnabledBox, 2, 0);
+    addByteRow(grid, 2,
+               {m_clientGateway1Edit, m_clientGateway2Edit, m_clientGateway3Edit, m_clientGateway4Edit});
+    grid->addWidget(m_vlanLabel, 3, 0);
+    grid->addWidget(m_vlanEdit, 3, 1, 1, 7);
+    grid->addWidget(m_appIdLabel, 4, 0);
+    grid->addWidget(m_appIdEdit, 4, 1, 1, 7);
     grid->setColumnStretch(8, 1);
 
     for (QLineEdit* edit : m_byteEdits) {
         edit->installEventFilter(this);
     }
-    return clientGroup;
+    return m_clientGroup;
 }
 
 QWidget* ParametersDialog::buildSerialGroup() {
-    serialGroup = new CollapsibleGroup;
-    serialGroup->setObjectName(QStringLiteral("CP_Serial"));
-    QWidget* body = serialGroup->body();
+    m_serialGroup = new CollapsibleGroup;
+    m_serialGroup->setObjectName(QStringLiteral("CP_Serial"));
+    QWidget* body = m_serialGroup->body();
     QGridLayout* grid = makeGroupGrid(body);
 
-    serialInterfaceLabel = makeLabel(body, "L_Serial_Serial");
-    serialInterfaceList = makeList(body, "CB_Serial_Serial", kSerialInterfaceNames);
-    serialBaudrateLabel = makeLabel(body, "L_Serial_Baudrate");
-    serialBaudrateList = makeList(body, "CB_Serial_Baudrate", kSerialBaudrateNames);
-    serialParityLabel = makeLabel(body, "L_Serial_Parity");
-    serialParityList = makeList(body, "Cb_Serial_Parity", kSerialParityNames);
-    serialStopBitsLabel = makeLabel(body, "L_Serial_StopBits");
-    serialStopBitsList = makeList(body, "CB_Serial_StopBits", kSerialStopBitsNames);
+    m_serialInterfaceLabel = makeLabel(body, "L_Serial_Serial");
+    m_serialInterfaceList = makeList(body, "CB_Serial_Serial", kSerialInterfaceNames);
+    m_serialBaudrateLabel = makeLabel(body, "L_Serial_Baudrate");
+    m_serialBaudrateList = makeList(body, "CB_Serial_Baudrate", kSerialBaudrateNames);
+    m_serialParityLabel = makeLabel(body, "L_Serial_Parity");
+    m_serialParityList = makeList(body, "Cb_Serial_Parity", kSerialParityNames);
+    m_serialStopBitsLabel = makeLabel(body, "L_Serial_StopBits");
+    m_serialStopBitsList = makeList(body, "CB_Serial_StopBits", kSerialStopBitsNames);
 
     int row = 0;
-    for (auto [label, list] :
-         {std::pair{serialInterfaceLabel, serialInterfaceList},
-          std::pair{serialBaudrateLabel, serialBaudrateList}, std::pair{serialParityLabel, serialParityList},
-          std::pair{serialStopBitsLabel, serialStopBitsList}}) {
+    for (auto [label, list] : {std::pair{m_serialInterfaceLabel, m_serialInterfaceList},
+                               std::pair{m_serialBaudrateLabel, m_serialBaudrateList},
+                               std::pair{m_serialParityLabel, m_serialParityList},
+                               std::pair{m_serialStopBitsLabel, m_serialStopBitsList}}) {
         grid->addWidget(label, row, 0);
         grid->addWidget(list, row, 1);
         ++row;
     }
     grid->setColumnStretch(2, 1);
-    return serialGroup;
+    return m_serialGroup;
 }
 
 void ParametersDialog::setTabOrderOfFields() {
     const QWidget* order[] = {
-        okButton,           cancelButton,       clientIp1Edit,       clientIp2Edit,      clientIp3Edit,
-        clientIp4Edit,      clientMask1Edit,    clientMask2Edit,     clientMask3Edit,    clientMask4Edit,
-        gatewayEnabledBox,  clientGateway1Edit, clientGateway2Edit,  clientGateway3Edit, clientGateway4Edit,
-        vlanEdit,           appIdEdit,          serialInterfaceList, serialBaudrateList, serialParityList,
-        serialStopBitsList,
+        m_okButton,           m_cancelButton,        m_clientIp1Edit,      m_clientIp2Edit,
+        m_clientIp3Edit,      m_clientIp4Edit,       m_clientMask1Edit,    m_clientMask2Edit,
+        m_clientMask3Edit,    m_clientMask4Edit,     m_gatewayEnabledBox,  m_clientGateway1Edit,
+        m_clientGateway2Edit, m_clientGateway3Edit,  m_clientGateway4Edit, m_vlanEdit,
+        m_appIdEdit,          m_serialInterfaceList, m_serialBaudrateList, m_serialParityList,
+        m_serialStopBitsList,
     };
     for (std::size_t i = 1; i < std::size(order); ++i) {
         setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
@@ -306,33 +308,33 @@ void ParametersDialog::setTabOrderOfFields() {
 
 void ParametersDialog::applyTexts() {
     setWindowTitle(text(m_state, kTextCaption));
-    softwareDescriptionLabel->setText(text(m_state, kTextDescription));
-    okButton->setText(text(m_state, kTextOk));
-    cancelButton->setText(text(m_state, kTextCancel));
-    okButton->setToolTip(text(m_state, kTextOkHint));
-    cancelButton->setToolTip(text(m_state, kTextCancelHint));
-    clientIpLabel->setText(text(m_state, kTextIpAddress));
-    clientMaskLabel->setText(text(m_state, kTextSubnetMask));
-    gatewayEnabledBox->setText(text(m_state, kTextGateway));
-    gatewayEnabledBox->setToolTip(text(m_state, kTextGatewayHint));
+    m_softwareDescriptionLabel->setText(text(m_state, kTextDescription));
+    m_okButton->setText(text(m_state, kTextOk));
+    m_cancelButton->setText(text(m_state, kTextCancel));
+    m_okButton->setToolTip(text(m_state, kTextOkHint));
+    m_cancelButton->setToolTip(text(m_state, kTextCancelHint));
+    m_clientIpLabel->setText(text(m_state, kTextIpAddress));
+    m_clientMaskLabel->setText(text(m_state, kTextSubnetMask));
+    m_gatewayEnabledBox->setText(text(m_state, kTextGateway));
+    m_gatewayEnabledBox->setToolTip(text(m_state, kTextGatewayHint));
     for (int i = 0; i < 4; ++i) {
         const auto at = static_cast<std::size_t>(i);
         m_byteEdits[at]->setToolTip(text(m_state, kTextFirstIpByteHint + i));
         m_byteEdits[4 + at]->setToolTip(text(m_state, kTextFirstMaskByteHint + i));
         m_byteEdits[8 + at]->setToolTip(text(m_state, kTextFirstGatewayByteHint + i));
     }
-    vlanLabel->setText(text(m_state, kTextVlan));
-    vlanEdit->setToolTip(text(m_state, kTextVlanHint));
-    appIdLabel->setText(text(m_state, kTextApplicationId));
-    appIdEdit->setToolTip(text(m_state, kTextApplicationIdHint));
-    serialInterfaceLabel->setText(text(m_state, kTextSerial));
-    serialInterfaceList->setToolTip(text(m_state, kTextSerialHint));
-    serialBaudrateLabel->setText(text(m_state, kTextBaudrate));
-    serialBaudrateList->setToolTip(text(m_state, kTextBaudrateHint));
-    serialParityLabel->setText(text(m_state, kTextParity));
-    serialParityList->setToolTip(text(m_state, kTextParityHint));
-    serialStopBitsLabel->setText(text(m_state, kTextStopBits));
-    serialStopBitsList->setToolTip(text(m_state, kTextStopBitsHint));
+    m_vlanLabel->setText(text(m_state, kTextVlan));
+    m_vlanEdit->setToolTip(text(m_state, kTextVlanHint));
+    m_appIdLabel->setText(text(m_state, kTextApplicationId));
+    m_appIdEdit->setToolTip(text(m_state, kTextApplicationIdHint));
+    m_serialInterfaceLabel->setText(text(m_state, kTextSerial));
+    m_serialInterfaceList->setToolTip(text(m_state, kTextSerialHint));
+    m_serialBaudrateLabel->setText(text(m_state, kTextBaudrate));
+    m_serialBaudrateList->setToolTip(text(m_state, kTextBaudrateHint));
+    m_serialParityLabel->setText(text(m_state, kTextParity));
+    m_serialParityList->setToolTip(text(m_state, kTextParityHint));
+    m_serialStopBitsLabel->setText(text(m_state, kTextStopBits));
+    m_serialStopBitsList->setToolTip(text(m_state, kTextStopBitsHint));
 }
 
 ParameterSet ParametersDialog::values() const {
@@ -358,7 +360,7 @@ void ParametersDialog::setValues(const ParameterSet& set) {
                    },
                    field);
     }
-    m_acceptedVlan = vlanEdit->text();
+    m_acceptedVlan = m_vlanEdit->text();
 }
 
 void ParametersDialog::prepareShowing() {
@@ -378,7 +380,7 @@ void ParametersDialog::onOkClicked() {
             message += QLatin1Char('\n') + shownText(m_state.texts, WindowText::TypedValue).arg(edit->text());
             field = edit;
         } else if (*failed == kTwoStopBitsError) {
-            field = serialStopBitsList;
+            field = m_serialStopBitsList;
         }
         messages().showError(this, message);
         if (field != nullptr) {

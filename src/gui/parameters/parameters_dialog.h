@@ -34,41 +34,6 @@ public:
     ParameterSet values() const;
     void setValues(const ParameterSet& set);
 
-    QLabel* softwareCodeLabel;
-    QLabel* softwareDescriptionLabel;
-    QScrollArea* CPG;
-    CollapsibleGroup* clientGroup;
-    QLabel* clientIpLabel;
-    QLineEdit* clientIp1Edit;
-    QLineEdit* clientIp2Edit;
-    QLineEdit* clientIp3Edit;
-    QLineEdit* clientIp4Edit;
-    QLabel* clientMaskLabel;
-    QLineEdit* clientMask1Edit;
-    QLineEdit* clientMask2Edit;
-    QLineEdit* clientMask3Edit;
-    QLineEdit* clientMask4Edit;
-    QCheckBox* gatewayEnabledBox;
-    QLineEdit* clientGateway1Edit;
-    QLineEdit* clientGateway2Edit;
-    QLineEdit* clientGateway3Edit;
-    QLineEdit* clientGateway4Edit;
-    QLabel* vlanLabel;
-    QLineEdit* vlanEdit;
-    QLabel* appIdLabel;
-    QLineEdit* appIdEdit;
-    CollapsibleGroup* serialGroup;
-    QLabel* serialInterfaceLabel;
-    QComboBox* serialInterfaceList;
-    QLabel* serialBaudrateLabel;
-    QComboBox* serialBaudrateList;
-    QLabel* serialParityLabel;
-    QComboBox* serialParityList;
-    QLabel* serialStopBitsLabel;
-    QComboBox* serialStopBitsList;
-    QPushButton* okButton;
-    QPushButton* cancelButton;
-
 public slots:
     // Reloads the fields from the parameter file; an unreadable file is reported and the fields keep what
     // they held.
@@ -107,6 +72,40 @@ private:
     std::array<QLineEdit*, 12> m_byteEdits{};
     // The VLAN text as last accepted, so an edit that breaks the typing rule can be undone.
     QString m_acceptedVlan;
+    QLabel* m_softwareCodeLabel = nullptr;
+    QLabel* m_softwareDescriptionLabel = nullptr;
+    QScrollArea* m_scrollArea = nullptr;
+    CollapsibleGroup* m_clientGroup = nullptr;
+    QLabel* m_clientIpLabel = nullptr;
+    QLineEdit* m_clientIp1Edit = nullptr;
+    QLineEdit* m_clientIp2Edit = nullptr;
+    QLineEdit* m_clientIp3Edit = nullptr;
+    QLineEdit* m_clientIp4Edit = nullptr;
+    QLabel* m_clientMaskLabel = nullptr;
+    QLineEdit* m_clientMask1Edit = nullptr;
+    QLineEdit* m_clientMask2Edit = nullptr;
+    QLineEdit* m_clientMask3Edit = nullptr;
+    QLineEdit* m_clientMask4Edit = nullptr;
+    QCheckBox* m_gatewayEnabledBox = nullptr;
+    QLineEdit* m_clientGateway1Edit = nullptr;
+    QLineEdit* m_clientGateway2Edit = nullptr;
+    QLineEdit* m_clientGateway3Edit = nullptr;
+    QLineEdit* m_clientGateway4Edit = nullptr;
+    QLabel* m_vlanLabel = nullptr;
+    QLineEdit* m_vlanEdit = nullptr;
+    QLabel* m_appIdLabel = nullptr;
+    QLineEdit* m_appIdEdit = nullptr;
+    CollapsibleGroup* m_serialGroup = nullptr;
+    QLabel* m_serialInterfaceLabel = nullptr;
+    QComboBox* m_serialInterfaceList = nullptr;
+    QLabel* m_serialBaudrateLabel = nullptr;
+    QComboBox* m_serialBaudrateList = nullptr;
+    QLabel* m_serialParityLabel = nullptr;
+    QComboBox* m_serialParityList = nullptr;
+    QLabel* m_serialStopBitsLabel = nullptr;
+    QComboBox* m_serialStopBitsList = nullptr;
+    QPushButton* m_okButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
 };
 
 } // namespace sw::gui

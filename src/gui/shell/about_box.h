@@ -15,24 +15,23 @@ class AboutDialog : public QDialog {
 public:
     explicit AboutDialog(const Product& product, QWidget* parent = nullptr);
 
-    QLabel* iconLabel;
-    QLabel* productLabel;
-    QLabel* descriptionLabel;
-    QLabel* softwareCodeCaption;
-    QLabel* softwareCodeLabel;
-    QLabel* versionCaption;
-    QLabel* versionLabel;
-    QLabel* documentCodeCaption;
-    QLabel* documentCodeLabel;
-    QLabel* makerLink;
-    QPushButton* okButton;
-
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     const Product& m_product;
+    QLabel* m_iconLabel = nullptr;
+    QLabel* m_productLabel = nullptr;
+    QLabel* m_descriptionLabel = nullptr;
+    QLabel* m_softwareCodeCaption = nullptr;
+    QLabel* m_softwareCodeLabel = nullptr;
+    QLabel* m_versionCaption = nullptr;
+    QLabel* m_versionLabel = nullptr;
+    QLabel* m_documentCodeCaption = nullptr;
+    QLabel* m_documentCodeLabel = nullptr;
+    QLabel* m_makerLink = nullptr;
+    QPushButton* m_okButton = nullptr;
 };
 
 } // namespace sw::gui

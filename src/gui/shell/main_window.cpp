@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 
 namespace sw::gui {
 
@@ -114,15 +115,15 @@ MainWindow::MainWindow(const std::filesystem::path& programFolder, QWidget* pare
     followUpdateOptions();
     setWindowTitle(toQString(m_state.product.windowTitle));
     setMessageTitle(toQString(m_state.product.softwareCode));
-    softwareCodeLabel->setText(toQString(m_state.product.softwareCode));
-    softwareDescriptionLabel->setText(toQString(m_state.product.softwareDescription));
+    m_softwareCodeLabel->setText(toQString(m_state.product.softwareCode));
+    m_softwareDescriptionLabel->setText(toQString(m_state.product.softwareDescription));
     applyTexts();
 
     m_newProject = new NewProjectDialog(m_state, this);
-    m_openConf = new OpenProjectDialog(m_state, this);
+    m_openProjectDialog = new OpenProjectDialog(m_state, this);
     m_about = new AboutDialog(m_state.product, this);
-    m_parGen = new ParametersDialog(m_state, this);
-    m_boot = new UpdateDialog(
+    m_parametersDialog = new ParametersDialog(m_state, this);
+    m_updateDialog = new UpdateDialog(
         m_state,
         [this](const std::string& program, const std::string& parameter, std::uint8_t hidden,
                const std::filesystem::path& output,
@@ -153,62 +154,63 @@ MainWindow::MainWindow(const std::filesystem::path& programFolder, QWidget* pare
 }
 
 MainWindow::~MainWindow() {
+    stopImageBuild();
     setShownTexts(nullptr);
 }
 
 void MainWindow::layOut() {
     auto* client = new QWidget(this);
     setCentralWidget(client);
-    softwareCodeLabel = place<QLabel>(client, "L_SW_Code", 16, 8);
-    QFont codeFont = softwareCodeLabel->font();
+    m_softwareCodeLabel = place<QLabel>(client, "L_SW_Code", 16, 8);
+    QFont codeFont = m_softwareCodeLabel->font();
     codeFont.setPointSize(20);
     codeFont.setBold(true);
-    softwareCodeLabel->setFont(codeFont);
-    softwareCodeLabel->setStyleSheet(QStringLiteral("color: grey;"));
-    softwareDescriptionLabel = boldLabel(client, "L_SW_Desc", 16, 42);
-    softwareDescriptionLabel->setStyleSheet(QStringLiteral("color: grey;"));
-    updateLink = place<QLabel>(client, "LL_Update", 208, 19);
-    updateLink->setTextFormat(Qt::RichText);
-    updateLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-    updateLink->hide();
-    connect(updateLink, &QLabel::linkActivated, this, &MainWindow::onUpdateLinkClicked);
-    aboutButton = iconButton(client, "Btn_Info", 516, QStyle::SP_MessageBoxInformation);
-    optionsButton = iconButton(client, "Btn_Opz", 574, QStyle::SP_FileDialogDetailedView);
-    closeButton = iconButton(client, "Btn_Close", 632, QStyle::SP_DialogCloseButton);
-    beginLabel = boldLabel(client, "L_Begin", 16, 84);
-    projectFrame = place<QFrame>(client, "Shape2", 80, 70);
-    projectFrame->setFrameShape(QFrame::Box);
-    projectFrame->resize(348, 36);
-    projectCaptionLabel = place<QLabel>(client, "L_Name_Conf", 87, 75);
-    projectNameLabel = place<QLabel>(client, "L_Name_Conf_L2", 87, 88);
-    step1Label = boldLabel(client, "L_Step_1", 16, 128);
-    newProjectButton = stepButton(client, "Btn_New", 80, 112);
-    openProjectButton = stepButton(client, "Btn_Open", 258, 112);
-    step2Label = boldLabel(client, "L_Step_2", 16, 172);
-    parametersButton = stepButton(client, "Btn_Prm_Gen", 80, 156);
-    step3Label = boldLabel(client, "L_Step_3", 16, 216);
-    accessButton = stepButton(client, "Btn_IEC61850_Client", 80, 200);
-    step4Label = boldLabel(client, "L_Step_4", 16, 260);
-    updateDeviceButton = stepButton(client, "Btn_CreateBin", 80, 244);
-    reportButton = stepButton(client, "Btn_Report", 258, 244);
-    makerLink = place<QLabel>(client, "L_Brantis", kMakerAddressLeft, step4Label->y());
-    makerLink->setText(QString::fromUtf8(sw::kMakerHost));
-    makerLink->setCursor(Qt::PointingHandCursor);
-    makerLink->setStyleSheet(QStringLiteral("color: blue;"));
-    makerLink->installEventFilter(this);
-    stepsRule = place<QFrame>(client, "Shape1", 10, updateDeviceButton->y() + 51);
-    stepsRule->setFrameShape(QFrame::HLine);
-    stepsRule->resize(674, 1);
+    m_softwareCodeLabel->setFont(codeFont);
+    m_softwareCodeLabel->setStyleSheet(QStringLiteral("color: grey;"));
+    m_softwareDescriptionLabel = boldLabel(client, "L_SW_Desc", 16, 42);
+    m_softwareDescriptionLabel->setStyleSheet(QStringLiteral("color: grey;"));
+    m_updateLink = place<QLabel>(client, "LL_Update", 208, 19);
+    m_updateLink->setTextFormat(Qt::RichText);
+    m_updateLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    m_updateLink->hide();
+    connect(m_updateLink, &QLabel::linkActivated, this, &MainWindow::onUpdateLinkClicked);
+    m_aboutButton = iconButton(client, "Btn_Info", 516, QStyle::SP_MessageBoxInformation);
+    m_optionsButton = iconButton(client, "Btn_Opz", 574, QStyle::SP_FileDialogDetailedView);
+    m_closeButton = iconButton(client, "Btn_Close", 632, QStyle::SP_DialogCloseButton);
+    m_beginLabel = boldLabel(client, "L_Begin", 16, 84);
+    m_projectFrame = place<QFrame>(client, "Shape2", 80, 70);
+    m_projectFrame->setFrameShape(QFrame::Box);
+    m_projectFrame->resize(348, 36);
+    m_projectCaptionLabel = place<QLabel>(client, "L_Name_Conf", 87, 75);
+    m_projectNameLabel = place<QLabel>(client, "L_Name_Conf_L2", 87, 88);
+    m_step1Label = boldLabel(client, "L_Step_1", 16, 128);
+    m_newProjectButton = stepButton(client, "Btn_New", 80, 112);
+    m_openProjectButton = stepButton(client, "Btn_Open", 258, 112);
+    m_step2Label = boldLabel(client, "L_Step_2", 16, 172);
+    m_parametersButton = stepButton(client, "Btn_Prm_Gen", 80, 156);
+    m_step3Label = boldLabel(client, "L_Step_3", 16, 216);
+    m_accessButton = stepButton(client, "Btn_IEC61850_Client", 80, 200);
+    m_step4Label = boldLabel(client, "L_Step_4", 16, 260);
+    m_updateDeviceButton = stepButton(client, "Btn_CreateBin", 80, 244);
+    m_reportButton = stepButton(client, "Btn_Report", 258, 244);
+    m_makerLink = place<QLabel>(client, "L_Brantis", kMakerAddressLeft, m_step4Label->y());
+    m_makerLink->setText(QString::fromUtf8(sw::kMakerHost));
+    m_makerLink->setCursor(Qt::PointingHandCursor);
+    m_makerLink->setStyleSheet(QStringLiteral("color: blue;"));
+    m_makerLink->installEventFilter(this);
+    m_stepsRule = place<QFrame>(client, "Shape1", 10, m_updateDeviceButton->y() + 51);
+    m_stepsRule->setFrameShape(QFrame::HLine);
+    m_stepsRule->resize(674, 1);
 
-    updateTimer = new QTimer(this);
-    updateTimer->setObjectName(QStringLiteral("Timer_Update"));
-    updateTimer->setInterval(kFirstUpdateCheck);
-    connect(updateTimer, &QTimer::timeout, this, &MainWindow::onUpdateTimer);
+    m_updateTimer = new QTimer(this);
+    m_updateTimer->setObjectName(QStringLiteral("Timer_Update"));
+    m_updateTimer->setInterval(kFirstUpdateCheck);
+    connect(m_updateTimer, &QTimer::timeout, this, &MainWindow::onUpdateTimer);
     m_updateChecker = new VersionChecker(this);
     connect(m_updateChecker, &VersionChecker::checked, this, &MainWindow::showUpdateCheck);
 
     connectButtons();
-    setFixedSize(694, updateDeviceButton->y() + 152);
+    setFixedSize(694, m_updateDeviceButton->y() + 152);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     centerOnScreen(this);
@@ -217,52 +219,52 @@ void MainWindow::layOut() {
 void MainWindow::showProjectLabels() {
     const auto& t = m_state.texts;
     if (m_state.session.projectActive()) {
-        projectCaptionLabel->setText(toQString(t.Get(kTextProjectOpened)));
-        projectNameLabel->setText(toQString(m_state.session.activeProjectName));
+        m_projectCaptionLabel->setText(toQString(t.Get(kTextProjectOpened)));
+        m_projectNameLabel->setText(toQString(m_state.session.activeProjectName));
     } else {
-        projectCaptionLabel->setText(toQString(t.Get(kTextNoProject)));
-        projectNameLabel->setText(toQString(t.Get(kTextNoProjectHint)));
+        m_projectCaptionLabel->setText(toQString(t.Get(kTextNoProject)));
+        m_projectNameLabel->setText(toQString(t.Get(kTextNoProjectHint)));
     }
-    projectCaptionLabel->adjustSize();
-    projectNameLabel->adjustSize();
+    m_projectCaptionLabel->adjustSize();
+    m_projectNameLabel->adjustSize();
     // The two lines are stacked in the middle of their frame, so that a font taller than the frame's
     // classic one never lets them run into each other.
-    const int lines = projectCaptionLabel->height() + projectNameLabel->height();
-    const int top = projectFrame->y() + std::max(0, (projectFrame->height() - lines) / 2);
-    projectCaptionLabel->move(projectCaptionLabel->x(), top);
-    projectNameLabel->move(projectNameLabel->x(), top + projectCaptionLabel->height());
+    const int lines = m_projectCaptionLabel->height() + m_projectNameLabel->height();
+    const int top = m_projectFrame->y() + std::max(0, (m_projectFrame->height() - lines) / 2);
+    m_projectCaptionLabel->move(m_projectCaptionLabel->x(), top);
+    m_projectNameLabel->move(m_projectNameLabel->x(), top + m_projectCaptionLabel->height());
 }
 
 void MainWindow::applyTexts() {
     const auto& t = m_state.texts;
-    reportButton->setText(shownText(t, WindowText::CommissioningReport));
-    beginLabel->setText(toQString(t.Get(kTextBegin)));
-    QLabel* steps[] = {step1Label, step2Label, step3Label, step4Label};
+    m_reportButton->setText(shownText(t, WindowText::CommissioningReport));
+    m_beginLabel->setText(toQString(t.Get(kTextBegin)));
+    QLabel* steps[] = {m_step1Label, m_step2Label, m_step3Label, m_step4Label};
     for (int i = 0; i < 4; ++i) {
         steps[i]->setText(toQString(t.Get(kTextStep1 + i)));
         steps[i]->adjustSize();
     }
-    beginLabel->adjustSize();
-    aboutButton->setToolTip(toQString(t.Get(kTextInfoHint)));
-    optionsButton->setToolTip(toQString(t.Get(kTextOptionsHint)));
-    closeButton->setToolTip(toQString(t.Get(kTextCloseHint)));
-    newProjectButton->setText(toQString(t.Get(kTextNewProject)));
-    newProjectButton->setToolTip(toQString(t.Get(kTextNewProjectHint)));
-    openProjectButton->setText(toQString(t.Get(kTextOpenProject)));
-    openProjectButton->setToolTip(toQString(t.Get(kTextOpenProjectHint)));
-    parametersButton->setText(toQString(t.Get(kTextSetCommunication)));
-    parametersButton->setToolTip(toQString(t.Get(kTextSetCommunicationHint)));
-    accessButton->setText(toQString(t.Get(kTextAccess)));
-    accessButton->setToolTip(toQString(t.Get(kTextAccessHint)));
-    updateDeviceButton->setText(toQString(t.Get(kTextUpdateDevice)));
-    updateDeviceButton->setToolTip(toQString(t.Get(kTextUpdateDeviceHint)));
+    m_beginLabel->adjustSize();
+    m_aboutButton->setToolTip(toQString(t.Get(kTextInfoHint)));
+    m_optionsButton->setToolTip(toQString(t.Get(kTextOptionsHint)));
+    m_closeButton->setToolTip(toQString(t.Get(kTextCloseHint)));
+    m_newProjectButton->setText(toQString(t.Get(kTextNewProject)));
+    m_newProjectButton->setToolTip(toQString(t.Get(kTextNewProjectHint)));
+    m_openProjectButton->setText(toQString(t.Get(kTextOpenProject)));
+    m_openProjectButton->setToolTip(toQString(t.Get(kTextOpenProjectHint)));
+    m_parametersButton->setText(toQString(t.Get(kTextSetCommunication)));
+    m_parametersButton->setToolTip(toQString(t.Get(kTextSetCommunicationHint)));
+    m_accessButton->setText(toQString(t.Get(kTextAccess)));
+    m_accessButton->setToolTip(toQString(t.Get(kTextAccessHint)));
+    m_updateDeviceButton->setText(toQString(t.Get(kTextUpdateDevice)));
+    m_updateDeviceButton->setToolTip(toQString(t.Get(kTextUpdateDeviceHint)));
     placeStepColumn();
-    softwareCodeLabel->adjustSize();
-    softwareDescriptionLabel->adjustSize();
-    makerLink->adjustSize();
+    m_softwareCodeLabel->adjustSize();
+    m_softwareDescriptionLabel->adjustSize();
+    m_makerLink->adjustSize();
     // A long web address moves left rather than running past the fixed window's edge.
-    makerLink->move(std::min(kMakerAddressLeft, width() - kMakerAddressRightMargin - makerLink->width()),
-                    makerLink->y());
+    m_makerLink->move(std::min(kMakerAddressLeft, width() - kMakerAddressRightMargin - m_makerLink->width()),
+                      m_makerLink->y());
     showProjectLabels();
 }
 
@@ -271,48 +273,48 @@ void MainWindow::placeStepColumn() {
     // more: the column then starts right of the widest caption, each button grows to its text, Open stays
     // right of New and the project frame spans the two.
     int captionsRight = 0;
-    for (const QLabel* caption : {beginLabel, step1Label, step2Label, step3Label, step4Label}) {
+    for (const QLabel* caption : {m_beginLabel, m_step1Label, m_step2Label, m_step3Label, m_step4Label}) {
         captionsRight = std::max(captionsRight, caption->x() + caption->width());
     }
     const int column = std::max(kStepColumnLeft, captionsRight + kStepButtonGap);
-    for (QPushButton* button : {newProjectButton, parametersButton, accessButton, updateDeviceButton,
-                                openProjectButton, reportButton}) {
+    for (QPushButton* button : {m_newProjectButton, m_parametersButton, m_accessButton, m_updateDeviceButton,
+                                m_openProjectButton, m_reportButton}) {
         // Open stays right of New, and the report right of the step it belongs to.
-        const QPushButton* leftNeighbour = button == openProjectButton
-                                               ? newProjectButton
-                                               : (button == reportButton ? updateDeviceButton : nullptr);
+        const QPushButton* leftNeighbour = button == m_openProjectButton
+                                               ? m_newProjectButton
+                                               : (button == m_reportButton ? m_updateDeviceButton : nullptr);
         const int left =
             leftNeighbour != nullptr ? leftNeighbour->x() + leftNeighbour->width() + kStepButtonGap : column;
         button->setGeometry(left, button->y(), std::max(kStepButtonWidth, button->sizeHint().width()),
                             button->height());
     }
-    projectFrame->setGeometry(column, projectFrame->y(),
-                              openProjectButton->x() + openProjectButton->width() - column,
-                              projectFrame->height());
-    projectCaptionLabel->move(column + kProjectTextIndent, projectCaptionLabel->y());
-    projectNameLabel->move(column + kProjectTextIndent, projectNameLabel->y());
+    m_projectFrame->setGeometry(column, m_projectFrame->y(),
+                                m_openProjectButton->x() + m_openProjectButton->width() - column,
+                                m_projectFrame->height());
+    m_projectCaptionLabel->move(column + kProjectTextIndent, m_projectCaptionLabel->y());
+    m_projectNameLabel->move(column + kProjectTextIndent, m_projectNameLabel->y());
 }
 
 void MainWindow::changeLanguage() {
     applyTexts();
     m_newProject->applyTexts();
-    m_openConf->applyTexts();
+    m_openProjectDialog->applyTexts();
     m_options->applyTexts();
-    m_parGen->applyTexts();
-    m_boot->applyTexts();
+    m_parametersDialog->applyTexts();
+    m_updateDialog->applyTexts();
     m_access->applyTexts();
 }
 
 void MainWindow::connectButtons() {
-    connect(newProjectButton, &QPushButton::clicked, this, &MainWindow::onNewClicked);
-    connect(openProjectButton, &QPushButton::clicked, this, &MainWindow::onOpenClicked);
-    connect(closeButton, &QToolButton::clicked, this, &MainWindow::onCloseClicked);
-    connect(aboutButton, &QToolButton::clicked, this, &MainWindow::onAboutClicked);
-    connect(optionsButton, &QToolButton::clicked, this, &MainWindow::onOptionsClicked);
-    connect(parametersButton, &QPushButton::clicked, this, &MainWindow::onParametersClicked);
-    connect(accessButton, &QPushButton::clicked, this, &MainWindow::onAccessEditorClicked);
-    connect(updateDeviceButton, &QPushButton::clicked, this, &MainWindow::onCreateBinClicked);
-    connect(reportButton, &QPushButton::clicked, this, &MainWindow::onReportClicked);
+    connect(m_newProjectButton, &QPushButton::clicked, this, &MainWindow::onNewClicked);
+    connect(m_openProjectButton, &QPushButton::clicked, this, &MainWindow::onOpenClicked);
+    connect(m_closeButton, &QToolButton::clicked, this, &MainWindow::onCloseClicked);
+    connect(m_aboutButton, &QToolButton::clicked, this, &MainWindow::onAboutClicked);
+    connect(m_optionsButton, &QToolButton::clicked, this, &MainWindow::onOptionsClicked);
+    connect(m_parametersButton, &QPushButton::clicked, this, &MainWindow::onParametersClicked);
+    connect(m_accessButton, &QPushButton::clicked, this, &MainWindow::onAccessEditorClicked);
+    connect(m_updateDeviceButton, &QPushButton::clicked, this, &MainWindow::onUpdateDeviceClicked);
+    connect(m_reportButton, &QPushButton::clicked, this, &MainWindow::onReportClicked);
 }
 
 bool MainWindow::projectReady() {
@@ -349,17 +351,17 @@ void MainWindow::onOptionsClicked() {
 
 void MainWindow::followUpdateOptions() {
     if (!m_state.settings.enableInternet || !m_state.settings.enableUpdateCheck) {
-        updateTimer->stop();
-    } else if (!updateTimer->isActive() && !m_updateChecker->running()) {
+        m_updateTimer->stop();
+    } else if (!m_updateTimer->isActive() && !m_updateChecker->running()) {
         // A running check restarts the timer itself once its answer is in.
-        updateTimer->start();
+        m_updateTimer->start();
     }
 }
 
 void MainWindow::setUpdateIntervals(std::chrono::milliseconds first, std::chrono::milliseconds later) {
     m_laterUpdateChecks = later;
     // A running timer restarts with the new interval, a stopped one stays stopped.
-    updateTimer->setInterval(m_updateChecked ? later : first);
+    m_updateTimer->setInterval(m_updateChecked ? later : first);
 }
 
 void MainWindow::setVersionCheck(const VersionChecker::Check& check) {
@@ -368,23 +370,23 @@ void MainWindow::setVersionCheck(const VersionChecker::Check& check) {
 }
 
 void MainWindow::onUpdateTimer() {
-    updateTimer->stop();
+    m_updateTimer->stop();
     m_updateChecker->start();
 }
 
 void MainWindow::showUpdateCheck(const VersionCheckResult& result) {
     // The periodic check says nothing of a failure: no link, as when nothing newer was found.
     if (result.newer()) {
-        updateLink->setText(
+        m_updateLink->setText(
             QStringLiteral("<a href=\"%1\">%2</a>")
                 .arg(toQString(downloadPageAddress()), toQString(m_state.texts.Get(kTextNewVersion))));
-        updateLink->adjustSize();
-        updateLink->show();
+        m_updateLink->adjustSize();
+        m_updateLink->show();
     } else {
-        updateLink->hide();
+        m_updateLink->hide();
     }
     m_updateChecked = true;
-    updateTimer->setInterval(m_laterUpdateChecks);
+    m_updateTimer->setInterval(m_laterUpdateChecks);
     // The options may have been turned off while the answer was on its way.
     followUpdateOptions();
 }
@@ -395,7 +397,7 @@ void MainWindow::onUpdateLinkClicked(const QString& address) {
 
 void MainWindow::onParametersClicked() {
     if (projectReady()) {
-        gui::openDialog(m_parGen);
+        gui::openDialog(m_parametersDialog);
     }
 }
 
@@ -405,7 +407,7 @@ void MainWindow::onAccessEditorClicked() {
     }
 }
 
-void MainWindow::onCreateBinClicked() {
+void MainWindow::onUpdateDeviceClicked() {
     if (projectReady()) {
         runGuarded(this, [this] { runDeviceUpdate(); });
     }
@@ -418,27 +420,67 @@ void MainWindow::createProject() {
 }
 
 void MainWindow::chooseAndOpenProject() {
-    if (gui::openDialog(m_openConf) == QDialog::Accepted) {
-        sw::openProject(m_state, m_openConf->chosenName);
+    if (gui::openDialog(m_openProjectDialog) == QDialog::Accepted) {
+        sw::openProject(m_state, m_openProjectDialog->chosenName);
         showProjectLabels();
     }
 }
 
 void MainWindow::runDeviceUpdate() {
-    const ProjectPaths paths = m_state.session.project();
-    {
-        // Building a large access list takes a moment; nothing is written unless both images are whole.
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        struct RestoreCursor {
-            ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
-        } restore;
-        const BuildResult images =
-            buildImages(m_state.session.project().parGenFile(), m_state.session.project().accessFile(),
-                        userDecimalSeparator());
-        saveImageFiles(images, paths.binFolder());
+    if (m_imageBuild.running()) {
+        return; // the images under way open the update dialog once they are written
     }
-    m_boot->connectionMode = 1;
-    gui::openDialog(m_boot);
+    const ProjectPaths paths = m_state.session.project();
+    // Building a large access list takes a moment, so it runs off the interface thread; nothing is written
+    // unless both images are whole, nor once the window has given the build up.
+    showImageBuild(true);
+    m_imageBuild.start<bool>(
+        [paths, build = m_buildImages, separator = userDecimalSeparator()](const JobContext& context) {
+            const BuildResult images = build(paths, separator);
+            if (context.stopRequested()) {
+                return false;
+            }
+            saveImageFiles(images, paths.binFolder());
+            return true;
+        },
+        [this](bool) {
+            showImageBuild(false);
+            runGuarded(this, [this] {
+                m_updateDialog->setConnectionMode(UpdateDialog::ConnectionMode::Ethernet);
+                gui::openDialog(m_updateDialog);
+            });
+        },
+        [this](const std::exception_ptr& error) {
+            showImageBuild(false);
+            messages().showError(this, errorText(error));
+        });
+}
+
+void MainWindow::setImageBuild(ImageBuild build) {
+    m_buildImages = std::move(build);
+}
+
+void MainWindow::showImageBuild(bool building) {
+    // As while the report is written: a busy pointer, and the window stays painted. The commands that
+    // open a dialog wait, so that the update dialog never opens over another one; Close stays and gives
+    // the build up.
+    if (building) {
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
+    for (QAbstractButton* command : std::initializer_list<QAbstractButton*>{
+             m_newProjectButton, m_openProjectButton, m_parametersButton, m_accessButton,
+             m_updateDeviceButton, m_reportButton, m_aboutButton, m_optionsButton}) {
+        command->setEnabled(!building);
+    }
+}
+
+void MainWindow::stopImageBuild() {
+    if (m_imageBuild.running()) {
+        m_imageBuild.cancel();
+        showImageBuild(false);
+    }
 }
 
 void MainWindow::onReportClicked() {
@@ -505,7 +547,7 @@ void MainWindow::closeOnSignal() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == makerLink && event->type() == QEvent::MouseButtonRelease) {
+    if (watched == m_makerLink && event->type() == QEvent::MouseButtonRelease) {
         onMakerLinkClicked();
         return true;
     }
@@ -513,6 +555,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // Images still being built are of no use once the window has gone: none are written.
+    stopImageBuild();
     try {
         saveSettings(m_state);
     } catch (const std::exception& error) {

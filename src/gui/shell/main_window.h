@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/image/image_builder.h"
 #include "core/platform/process.h"
 #include "core/shell/program_state.h"
 #include "gui/common/background_job.h"
@@ -61,10 +62,10 @@ public:
     int exitStatus() const { return m_exitStatus; }
 
     NewProjectDialog* newProjectDialog() const { return m_newProject; }
-    OpenProjectDialog* openDialog() const { return m_openConf; }
+    OpenProjectDialog* openDialog() const { return m_openProjectDialog; }
     AboutDialog* aboutBox() const { return m_about; }
-    ParametersDialog* parametersDialog() const { return m_parGen; }
-    UpdateDialog* updateDialog() const { return m_boot; }
+    ParametersDialog* parametersDialog() const { return m_parametersDialog; }
+    UpdateDialog* updateDialog() const { return m_updateDialog; }
     OptionsDialog* optionsDialog() const { return m_options; }
 
     // The periodic version check runs while both internet options are on: first after `first` once it
@@ -78,29 +79,10 @@ public:
     void followUpdateOptions();
     AccessEditorWindow* accessDialog() const { return m_access; }
 
-    QLabel* softwareCodeLabel;
-    QLabel* softwareDescriptionLabel;
-    QLabel* updateLink;
-    QToolButton* aboutButton;
-    QToolButton* optionsButton;
-    QToolButton* closeButton;
-    QLabel* beginLabel;
-    QFrame* projectFrame;
-    QLabel* projectCaptionLabel;
-    QLabel* projectNameLabel;
-    QLabel* step1Label;
-    QPushButton* newProjectButton;
-    QPushButton* openProjectButton;
-    QLabel* step2Label;
-    QPushButton* parametersButton;
-    QLabel* step3Label;
-    QPushButton* accessButton;
-    QLabel* step4Label;
-    QPushButton* updateDeviceButton;
-    QPushButton* reportButton;
-    QLabel* makerLink;
-    QFrame* stepsRule;
-    QTimer* updateTimer;
+    // Builds the project's two images from its files; called off the interface thread.
+    using ImageBuild = std::function<BuildResult(const ProjectPaths& project, char decimalSeparator)>;
+    // Replaces the image build of Update Device (the project's files through the core's builder).
+    void setImageBuild(ImageBuild build);
 
 public slots:
     void onNewClicked();
@@ -110,7 +92,7 @@ public slots:
     void onOptionsClicked();
     void onParametersClicked();
     void onAccessEditorClicked();
-    void onCreateBinClicked();
+    void onUpdateDeviceClicked();
     // Writes the active project's commissioning report into its folder and opens it in the browser.
     void onReportClicked();
     void onUpdateTimer();
@@ -128,18 +110,49 @@ private:
     // A project command needs an open project; without one the user is told so and it does nothing.
     bool projectReady();
     void showUpdateCheck(const sw::VersionCheckResult& result);
+    // The window while Update Device's images are being built: busy, its commands waiting.
+    void showImageBuild(bool building);
+    // Gives up images being built: the update dialog does not open and nothing is written.
+    void stopImageBuild();
 
     ProgramState m_state;
+    QLabel* m_softwareCodeLabel = nullptr;
+    QLabel* m_softwareDescriptionLabel = nullptr;
+    QLabel* m_updateLink = nullptr;
+    QToolButton* m_aboutButton = nullptr;
+    QToolButton* m_optionsButton = nullptr;
+    QToolButton* m_closeButton = nullptr;
+    QLabel* m_beginLabel = nullptr;
+    QFrame* m_projectFrame = nullptr;
+    QLabel* m_projectCaptionLabel = nullptr;
+    QLabel* m_projectNameLabel = nullptr;
+    QLabel* m_step1Label = nullptr;
+    QPushButton* m_newProjectButton = nullptr;
+    QPushButton* m_openProjectButton = nullptr;
+    QLabel* m_step2Label = nullptr;
+    QPushButton* m_parametersButton = nullptr;
+    QLabel* m_step3Label = nullptr;
+    QPushButton* m_accessButton = nullptr;
+    QLabel* m_step4Label = nullptr;
+    QPushButton* m_updateDeviceButton = nullptr;
+    QPushButton* m_reportButton = nullptr;
+    QLabel* m_makerLink = nullptr;
+    QFrame* m_stepsRule = nullptr;
+    QTimer* m_updateTimer = nullptr;
     bool m_closeAskedBySignal = false;
     int m_exitStatus = 0;
     std::map<int, std::unique_ptr<BackgroundJob>> m_programWaits;
     BackgroundJob m_report;
+    BackgroundJob m_imageBuild;
+    ImageBuild m_buildImages = [](const ProjectPaths& project, char decimalSeparator) {
+        return buildImages(project.parGenFile(), project.accessFile(), decimalSeparator);
+    };
     int m_nextProgramWait = 0;
     NewProjectDialog* m_newProject = nullptr;
-    OpenProjectDialog* m_openConf = nullptr;
+    OpenProjectDialog* m_openProjectDialog = nullptr;
     AboutDialog* m_about = nullptr;
-    ParametersDialog* m_parGen = nullptr;
-    UpdateDialog* m_boot = nullptr;
+    ParametersDialog* m_parametersDialog = nullptr;
+    UpdateDialog* m_updateDialog = nullptr;
     OptionsDialog* m_options = nullptr;
     VersionChecker* m_updateChecker = nullptr;
     std::chrono::milliseconds m_laterUpdateChecks = kLaterUpdateChecks;

@@ -49,44 +49,44 @@ QHBoxLayout* buttonRow(QPushButton* ok, QPushButton* cancel) {
 NewProjectDialog::NewProjectDialog(ProgramState& state, QWidget* parent) : QDialog(parent), m_state(state) {
     setObjectName(QStringLiteral("NewProjectDialog"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(makeTitlePanel(this, state.product, softwareCodeLabel, softwareDescriptionLabel));
-    productLabel = new QLabel(this);
-    productLabel->setObjectName(QStringLiteral("Label1"));
-    projectNameEdit = new QLineEdit(this);
-    projectNameEdit->setObjectName(QStringLiteral("E_New_Proj"));
-    okButton = new QPushButton(this);
-    okButton->setObjectName(QStringLiteral("Btn_OK"));
-    okButton->setAutoDefault(false);
-    cancelButton = new QPushButton(this);
-    cancelButton->setObjectName(QStringLiteral("Btn_Cancel"));
-    cancelButton->setAutoDefault(false);
-    layout->addWidget(productLabel);
-    layout->addWidget(projectNameEdit);
+    layout->addWidget(makeTitlePanel(this, state.product, m_softwareCodeLabel, m_softwareDescriptionLabel));
+    m_productLabel = new QLabel(this);
+    m_productLabel->setObjectName(QStringLiteral("Label1"));
+    m_projectNameEdit = new QLineEdit(this);
+    m_projectNameEdit->setObjectName(QStringLiteral("E_New_Proj"));
+    m_okButton = new QPushButton(this);
+    m_okButton->setObjectName(QStringLiteral("Btn_OK"));
+    m_okButton->setAutoDefault(false);
+    m_cancelButton = new QPushButton(this);
+    m_cancelButton->setObjectName(QStringLiteral("Btn_Cancel"));
+    m_cancelButton->setAutoDefault(false);
+    layout->addWidget(m_productLabel);
+    layout->addWidget(m_projectNameEdit);
     layout->addStretch();
-    layout->addLayout(buttonRow(okButton, cancelButton));
+    layout->addLayout(buttonRow(m_okButton, m_cancelButton));
     fixSizeGrowingToFit(this, QSize(331, 162));
-    connect(okButton, &QPushButton::clicked, this, &NewProjectDialog::onOkClicked);
-    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_okButton, &QPushButton::clicked, this, &NewProjectDialog::onOkClicked);
+    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     // Enter in the name field confirms exactly as the OK button does.
-    connect(projectNameEdit, &QLineEdit::returnPressed, this, &NewProjectDialog::onOkClicked);
+    connect(m_projectNameEdit, &QLineEdit::returnPressed, this, &NewProjectDialog::onOkClicked);
     applyTexts();
 }
 
 void NewProjectDialog::applyTexts() {
     const auto& t = m_state.texts;
     setWindowTitle(toQString(t.Get(kTextNewCaption)));
-    softwareDescriptionLabel->setText(toQString(t.Get(kTextNewDescription)));
-    productLabel->setText(toQString(t.Get(kTextNewPrompt)));
-    okButton->setText(toQString(t.Get(kTextNewOk)));
-    cancelButton->setText(toQString(t.Get(kTextNewCancel)));
-    projectNameEdit->setToolTip(toQString(t.Get(kTextNewNameHint)));
-    okButton->setToolTip(toQString(t.Get(kTextNewOkHint)));
-    cancelButton->setToolTip(toQString(t.Get(kTextNewCancelHint)));
+    m_softwareDescriptionLabel->setText(toQString(t.Get(kTextNewDescription)));
+    m_productLabel->setText(toQString(t.Get(kTextNewPrompt)));
+    m_okButton->setText(toQString(t.Get(kTextNewOk)));
+    m_cancelButton->setText(toQString(t.Get(kTextNewCancel)));
+    m_projectNameEdit->setToolTip(toQString(t.Get(kTextNewNameHint)));
+    m_okButton->setToolTip(toQString(t.Get(kTextNewOkHint)));
+    m_cancelButton->setToolTip(toQString(t.Get(kTextNewCancelHint)));
 }
 
 void NewProjectDialog::prepareShowing() {
-    projectNameEdit->clear();
-    projectNameEdit->setFocus();
+    m_projectNameEdit->clear();
+    m_projectNameEdit->setFocus();
 }
 
 void NewProjectDialog::showEvent(QShowEvent* event) {
@@ -98,7 +98,7 @@ void NewProjectDialog::showEvent(QShowEvent* event) {
 
 void NewProjectDialog::onOkClicked() {
     runGuarded(this, [this] {
-        if (const auto refused = createNewProject(m_state, toUtf8String(projectNameEdit->text()))) {
+        if (const auto refused = createNewProject(m_state, toUtf8String(m_projectNameEdit->text()))) {
             messages().showError(this, toQString(m_state.texts.Get(*refused)));
             return;
         }
@@ -109,53 +109,53 @@ void NewProjectDialog::onOkClicked() {
 OpenProjectDialog::OpenProjectDialog(ProgramState& state, QWidget* parent) : QDialog(parent), m_state(state) {
     setObjectName(QStringLiteral("OpenProjectDialog"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(makeTitlePanel(this, state.product, softwareCodeLabel, softwareDescriptionLabel));
-    productLabel = new QLabel(this);
-    productLabel->setObjectName(QStringLiteral("Label1"));
-    ListBox1 = new QListWidget(this);
-    ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListBox1->setSortingEnabled(false);
-    okButton = new QPushButton(this);
-    okButton->setObjectName(QStringLiteral("Btn_OK"));
-    cancelButton = new QPushButton(this);
-    cancelButton->setObjectName(QStringLiteral("Btn_Cancel"));
-    layout->addWidget(productLabel);
-    layout->addWidget(ListBox1, 1);
-    layout->addLayout(buttonRow(okButton, cancelButton));
+    layout->addWidget(makeTitlePanel(this, state.product, m_softwareCodeLabel, m_softwareDescriptionLabel));
+    m_productLabel = new QLabel(this);
+    m_productLabel->setObjectName(QStringLiteral("Label1"));
+    m_projectList = new QListWidget(this);
+    m_projectList->setObjectName(QStringLiteral("ListBox1"));
+    m_projectList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_projectList->setSortingEnabled(false);
+    m_okButton = new QPushButton(this);
+    m_okButton->setObjectName(QStringLiteral("Btn_OK"));
+    m_cancelButton = new QPushButton(this);
+    m_cancelButton->setObjectName(QStringLiteral("Btn_Cancel"));
+    layout->addWidget(m_productLabel);
+    layout->addWidget(m_projectList, 1);
+    layout->addLayout(buttonRow(m_okButton, m_cancelButton));
     resize(377, 351);
-    connect(ListBox1, &QListWidget::currentRowChanged, this, &OpenProjectDialog::ListBox1Click);
-    connect(ListBox1, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
-    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_projectList, &QListWidget::currentRowChanged, this, &OpenProjectDialog::ListBox1Click);
+    connect(m_projectList, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+    connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     applyTexts();
 }
 
 void OpenProjectDialog::applyTexts() {
     const auto& t = m_state.texts;
     setWindowTitle(toQString(t.Get(kTextOpenCaption)));
-    softwareDescriptionLabel->setText(toQString(t.Get(kTextOpenDescription)));
-    productLabel->setText(toQString(t.Get(kTextOpenListCaption)));
-    okButton->setText(toQString(t.Get(kTextOpenOk)));
-    cancelButton->setText(toQString(t.Get(kTextOpenCancel)));
-    ListBox1->setToolTip(toQString(t.Get(kTextOpenListHint)));
-    okButton->setToolTip(toQString(t.Get(kTextOpenOkHint)));
-    cancelButton->setToolTip(toQString(t.Get(kTextOpenCancelHint)));
+    m_softwareDescriptionLabel->setText(toQString(t.Get(kTextOpenDescription)));
+    m_productLabel->setText(toQString(t.Get(kTextOpenListCaption)));
+    m_okButton->setText(toQString(t.Get(kTextOpenOk)));
+    m_cancelButton->setText(toQString(t.Get(kTextOpenCancel)));
+    m_projectList->setToolTip(toQString(t.Get(kTextOpenListHint)));
+    m_okButton->setToolTip(toQString(t.Get(kTextOpenOkHint)));
+    m_cancelButton->setToolTip(toQString(t.Get(kTextOpenCancelHint)));
 }
 
 void OpenProjectDialog::prepareShowing() {
     const std::vector<std::string> names = projectNames(m_state.session.projectsFolder);
-    const QSignalBlocker blocker(ListBox1);
-    ListBox1->clear();
+    const QSignalBlocker blocker(m_projectList);
+    m_projectList->clear();
     for (const auto& name : names) {
-        ListBox1->addItem(toQString(name));
+        m_projectList->addItem(toQString(name));
     }
     int row = findProjectName(names, activeProjectFolderName(m_state));
     if (row < 0 && !names.empty()) {
         row = 0;
     }
     if (row >= 0) {
-        ListBox1->setCurrentRow(row);
+        m_projectList->setCurrentRow(row);
         chosenName = names[static_cast<std::size_t>(row)];
     }
 }
@@ -168,7 +168,7 @@ void OpenProjectDialog::showEvent(QShowEvent* event) {
 }
 
 void OpenProjectDialog::ListBox1Click() {
-    if (QListWidgetItem* item = ListBox1->currentItem()) {
+    if (QListWidgetItem* item = m_projectList->currentItem()) {
         chosenName = toUtf8String(item->text());
     }
 }

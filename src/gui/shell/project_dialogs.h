@@ -20,13 +20,6 @@ public:
     void applyTexts();
     void prepareShowing();
 
-    QLabel* softwareCodeLabel;
-    QLabel* softwareDescriptionLabel;
-    QLabel* productLabel;
-    QLineEdit* projectNameEdit;
-    QPushButton* okButton;
-    QPushButton* cancelButton;
-
 public slots:
     void onOkClicked();
 
@@ -35,6 +28,12 @@ protected:
 
 private:
     ProgramState& m_state;
+    QLabel* m_softwareCodeLabel = nullptr;
+    QLabel* m_softwareDescriptionLabel = nullptr;
+    QLabel* m_productLabel = nullptr;
+    QLineEdit* m_projectNameEdit = nullptr;
+    QPushButton* m_okButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
 };
 
 // Step 1: choose an existing project folder.
@@ -44,13 +43,6 @@ public:
     explicit OpenProjectDialog(ProgramState& state, QWidget* parent = nullptr);
     void applyTexts();
     void prepareShowing();
-
-    QLabel* softwareCodeLabel;
-    QLabel* softwareDescriptionLabel;
-    QLabel* productLabel;
-    QListWidget* ListBox1;
-    QPushButton* okButton;
-    QPushButton* cancelButton;
 
     // The chosen project name that the main window reads after OK; kept between showings.
     std::string chosenName;
@@ -63,6 +55,12 @@ protected:
 
 private:
     ProgramState& m_state;
+    QLabel* m_softwareCodeLabel = nullptr;
+    QLabel* m_softwareDescriptionLabel = nullptr;
+    QLabel* m_productLabel = nullptr;
+    QListWidget* m_projectList = nullptr;
+    QPushButton* m_okButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
 };
 
 } // namespace sw::gui

@@ -91,8 +91,8 @@ UpdateDialog::UpdateDialog(ProgramState& state, ProgramStarter startProgram, QWi
     setAutoFillBackground(true);
     layOut();
 
-    connect(updateButton, &QPushButton::clicked, this, &UpdateDialog::onUpdateClicked);
-    connect(cancelButton, &QPushButton::clicked, this, &UpdateDialog::onCancelClicked);
+    connect(m_updateButton, &QPushButton::clicked, this, &UpdateDialog::onUpdateClicked);
+    connect(m_cancelButton, &QPushButton::clicked, this, &UpdateDialog::onCancelClicked);
     for (QLineEdit* edit : m_addressEdits) {
         edit->setText(QStringLiteral("0"));
         edit->installEventFilter(this);
@@ -101,60 +101,60 @@ UpdateDialog::UpdateDialog(ProgramState& state, ProgramStarter startProgram, QWi
 }
 
 void UpdateDialog::layOut() {
-    titlePanel = makeTitlePanel(this, m_state.product, softwareCodeLabel, softwareDescriptionLabel);
-    titlePanel->setFixedHeight(kTitleHeight);
+    m_titlePanel = makeTitlePanel(this, m_state.product, m_softwareCodeLabel, m_softwareDescriptionLabel);
+    m_titlePanel->setFixedHeight(kTitleHeight);
 
-    ipAddressPanel = makePanel(this, "P_IP_Address", kAddressHeight);
-    ipAddressLabel = make<QLabel>(ipAddressPanel, "L_IP_Address");
-    ip1Edit = make<QLineEdit>(ipAddressPanel, "E_IP1");
-    ip2Edit = make<QLineEdit>(ipAddressPanel, "E_IP2");
-    ip3Edit = make<QLineEdit>(ipAddressPanel, "E_IP3");
-    ip4Edit = make<QLineEdit>(ipAddressPanel, "E_IP4");
-    m_addressEdits = {ip1Edit, ip2Edit, ip3Edit, ip4Edit};
-    auto* address = new QVBoxLayout(ipAddressPanel);
+    m_ipAddressPanel = makePanel(this, "P_IP_Address", kAddressHeight);
+    m_ipAddressLabel = make<QLabel>(m_ipAddressPanel, "L_IP_Address");
+    m_ip1Edit = make<QLineEdit>(m_ipAddressPanel, "E_IP1");
+    m_ip2Edit = make<QLineEdit>(m_ipAddressPanel, "E_IP2");
+    m_ip3Edit = make<QLineEdit>(m_ipAddressPanel, "E_IP3");
+    m_ip4Edit = make<QLineEdit>(m_ipAddressPanel, "E_IP4");
+    m_addressEdits = {m_ip1Edit, m_ip2Edit, m_ip3Edit, m_ip4Edit};
+    auto* address = new QVBoxLayout(m_ipAddressPanel);
     address->setContentsMargins(8, 2, 8, 2);
     address->setSpacing(2);
-    address->addWidget(ipAddressLabel);
+    address->addWidget(m_ipAddressLabel);
     auto* bytes = new QHBoxLayout;
     bytes->setSpacing(2);
     for (std::size_t i = 0; i < m_addressEdits.size(); ++i) {
         m_addressEdits[i]->setFixedWidth(kByteWidth);
         bytes->addWidget(m_addressEdits[i]);
         if (i + 1 < m_addressEdits.size()) {
-            bytes->addWidget(new QLabel(QStringLiteral("."), ipAddressPanel));
+            bytes->addWidget(new QLabel(QStringLiteral("."), m_ipAddressPanel));
         }
     }
     bytes->addStretch(1);
     address->addLayout(bytes);
 
-    optionsPanel = makePanel(this, "P_Options", kOptionsHeight);
-    updateOptionLabel = make<QLabel>(optionsPanel, "L_Update_Option");
-    updateOptionsList = make<QComboBox>(optionsPanel, "CB_Update_Options");
-    updateOptionsList->setEditable(false);
-    readBackBox = make<QCheckBox>(optionsPanel, "CB_Update_Option_Read_Back");
-    auto* options = new QGridLayout(optionsPanel);
+    m_optionsPanel = makePanel(this, "P_Options", kOptionsHeight);
+    m_updateOptionLabel = make<QLabel>(m_optionsPanel, "L_Update_Option");
+    m_updateOptionsList = make<QComboBox>(m_optionsPanel, "CB_Update_Options");
+    m_updateOptionsList->setEditable(false);
+    m_readBackBox = make<QCheckBox>(m_optionsPanel, "CB_Update_Option_Read_Back");
+    auto* options = new QGridLayout(m_optionsPanel);
     options->setContentsMargins(8, 4, 8, 4);
     options->setVerticalSpacing(4);
-    options->addWidget(updateOptionLabel, 0, 0, 1, 2);
-    options->addWidget(updateOptionsList, 1, 0);
-    options->addWidget(readBackBox, 1, 1);
+    options->addWidget(m_updateOptionLabel, 0, 0, 1, 2);
+    options->addWidget(m_updateOptionsList, 1, 0);
+    options->addWidget(m_readBackBox, 1, 1);
     options->setColumnStretch(2, 1);
 
-    buttonPanel = makePanel(this, "P_Button", kButtonStripHeight);
-    cancelButton = make<QPushButton>(buttonPanel, "Btn_Cancel");
-    updateButton = make<QPushButton>(buttonPanel, "Btn_Update");
-    updateButton->setAutoDefault(false);
-    cancelButton->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout(buttonPanel);
+    m_buttonPanel = makePanel(this, "P_Button", kButtonStripHeight);
+    m_cancelButton = make<QPushButton>(m_buttonPanel, "Btn_Cancel");
+    m_updateButton = make<QPushButton>(m_buttonPanel, "Btn_Update");
+    m_updateButton->setAutoDefault(false);
+    m_cancelButton->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout(m_buttonPanel);
     buttons->setContentsMargins(8, 4, 8, 4);
-    buttons->addWidget(cancelButton, 1);
-    buttons->addWidget(updateButton, 2);
+    buttons->addWidget(m_cancelButton, 1);
+    buttons->addWidget(m_updateButton, 2);
     buttons->addStretch(1);
     // What the check or the updater is doing: a line of its own under the title, the dialog's whole width;
     // its text never widens the dialog.
-    statusLabel = make<QLabel>(titlePanel, "L_Status");
-    takeRoomLeft(statusLabel);
-    titlePanel->layout()->addWidget(statusLabel);
+    m_statusLabel = make<QLabel>(m_titlePanel, "L_Status");
+    takeRoomLeft(m_statusLabel);
+    m_titlePanel->layout()->addWidget(m_statusLabel);
     m_outputPoll = new QTimer(this);
     m_outputPoll->setInterval(300);
     connect(m_outputPoll, &QTimer::timeout, this, &UpdateDialog::showUpdaterOutput);
@@ -163,13 +163,13 @@ void UpdateDialog::layOut() {
     panels->setContentsMargins(0, 0, 0, 0);
     panels->setSpacing(0);
     panels->setSizeConstraint(QLayout::SetFixedSize);
-    for (QWidget* panel : {titlePanel, ipAddressPanel, optionsPanel, buttonPanel}) {
+    for (QWidget* panel : {m_titlePanel, m_ipAddressPanel, m_optionsPanel, m_buttonPanel}) {
         panel->setFixedWidth(kClientWidth);
         panels->addWidget(panel);
     }
 
-    const QWidget* order[] = {ip1Edit,           ip2Edit,     ip3Edit,      ip4Edit,
-                              updateOptionsList, readBackBox, cancelButton, updateButton};
+    const QWidget* order[] = {m_ip1Edit,           m_ip2Edit,     m_ip3Edit,      m_ip4Edit,
+                              m_updateOptionsList, m_readBackBox, m_cancelButton, m_updateButton};
     for (std::size_t i = 1; i < std::size(order); ++i) {
         setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
     }
@@ -183,21 +183,21 @@ void UpdateDialog::applyTexts() {
     const auto text = [this](int index) { return toQString(m_state.texts.Get(index)); };
     // Updating over Ethernet is the only mode the dialog is opened in.
     setWindowTitle(text(kTextCaption));
-    softwareDescriptionLabel->setText(text(kTextDescription));
-    ipAddressLabel->setText(text(kTextIpAddress));
-    updateOptionLabel->setText(text(kTextUpdateOption));
-    updateOptionsList->clear();
+    m_softwareDescriptionLabel->setText(text(kTextDescription));
+    m_ipAddressLabel->setText(text(kTextIpAddress));
+    m_updateOptionLabel->setText(text(kTextUpdateOption));
+    m_updateOptionsList->clear();
     for (int i = 0; i < kOptionCount; ++i) {
-        updateOptionsList->addItem(text(kTextFirstOption + i));
+        m_updateOptionsList->addItem(text(kTextFirstOption + i));
     }
-    updateOptionsList->setCurrentIndex(0);
-    updateOptionsList->setToolTip(text(kTextUpdateOptionHint));
-    readBackBox->setText(text(kTextReadBack));
-    readBackBox->setToolTip(text(kTextReadBackHint));
-    cancelButton->setText(text(kTextCancel));
-    cancelButton->setToolTip(text(kTextCancelHint));
-    updateButton->setText(text(kTextUpdate));
-    updateButton->setToolTip(text(kTextUpdateHint));
+    m_updateOptionsList->setCurrentIndex(0);
+    m_updateOptionsList->setToolTip(text(kTextUpdateOptionHint));
+    m_readBackBox->setText(text(kTextReadBack));
+    m_readBackBox->setToolTip(text(kTextReadBackHint));
+    m_cancelButton->setText(text(kTextCancel));
+    m_cancelButton->setToolTip(text(kTextCancelHint));
+    m_updateButton->setText(text(kTextUpdate));
+    m_updateButton->setToolTip(text(kTextUpdateHint));
     for (int i = 0; i < 4; ++i) {
         m_addressEdits[static_cast<std::size_t>(i)]->setToolTip(text(kTextFirstByteHint + i));
     }
@@ -205,7 +205,7 @@ void UpdateDialog::applyTexts() {
 
 void UpdateDialog::prepareShowing() {
     applyTexts();
-    softwareCodeLabel->setText(toQString(m_state.product.softwareCode));
+    m_softwareCodeLabel->setText(toQString(m_state.product.softwareCode));
     // The project's own converter (its Step 2 address) when it has one, else the last address used.
     std::array<std::string, 4> parts;
     const std::optional<std::string> own = m_state.session.projectActive()
@@ -221,16 +221,16 @@ void UpdateDialog::prepareShowing() {
             m_addressEdits[i]->setText(toQString(parts[i]));
         }
     }
-    updateOptionsList->setCurrentIndex(std::clamp(m_state.settings.updateOptionIndex, 0, kOptionCount - 1));
-    readBackBox->setChecked(m_state.settings.updateReadBack);
+    m_updateOptionsList->setCurrentIndex(std::clamp(m_state.settings.updateOptionIndex, 0, kOptionCount - 1));
+    m_readBackBox->setChecked(m_state.settings.updateReadBack);
     showBusy();
-    ip1Edit->setFocus(Qt::OtherFocusReason);
+    m_ip1Edit->setFocus(Qt::OtherFocusReason);
 }
 
 void UpdateDialog::showBusy() {
-    updateButton->setEnabled(!busy());
+    m_updateButton->setEnabled(!busy());
     if (!m_check.running()) {
-        statusLabel->clear();
+        m_statusLabel->clear();
     }
 }
 
@@ -242,7 +242,7 @@ void UpdateDialog::onUpdateClicked() {
     for (std::size_t i = 0; i < typed.size(); ++i) {
         typed[i] = toUtf8String(m_addressEdits[i]->text());
     }
-    replyState = 0;
+    m_replyState = ReplyState::None;
     const std::optional<std::string> address = canonicalIpAddress(joinAddress(typed));
     if (!address) {
         // No echo can go to what is not an address.
@@ -251,9 +251,9 @@ void UpdateDialog::onUpdateClicked() {
         return;
     }
     m_request.address = *address;
-    m_request.option = updateOptionsList->currentIndex();
-    m_request.readBack = readBackBox->isChecked();
-    statusLabel->setText(
+    m_request.option = m_updateOptionsList->currentIndex();
+    m_request.readBack = m_readBackBox->isChecked();
+    m_statusLabel->setText(
         shownText(m_state.texts, WindowText::CheckingAddress).arg(toQString(m_request.address)));
     m_check.start<AddressCheckResult>(
         [host = m_request.address, check = m_checkAddress](const JobContext& context) {
@@ -268,7 +268,7 @@ void UpdateDialog::onUpdateClicked() {
 }
 
 void UpdateDialog::addressChecked(const AddressCheckResult& result) {
-    replyState = result.replyState;
+    m_replyState = result.replyState;
     switch (result.outcome) {
     case AddressCheck::Answered:
         m_state.settings.lastIpAddress = m_request.address;
@@ -315,7 +315,7 @@ void UpdateDialog::startUpdater() {
     // goes into a file beside the job, which the dialog follows.
     m_updaterRunning = true;
     m_updaterOutput = updaterLog(m_state.session.programFolder);
-    statusLabel->setText(shownText(m_state.texts, WindowText::UpdaterRunning).arg(QString()));
+    m_statusLabel->setText(shownText(m_state.texts, WindowText::UpdaterRunning).arg(QString()));
     m_outputPoll->start();
     m_startProgram(utf8Of(updaterProgram(m_state.session.programFolder)), "", 0, m_updaterOutput,
                    [this](const platform::StartProgramResult& result) { updaterEnded(result); });
@@ -331,7 +331,7 @@ QStringList UpdateDialog::updaterLastLines(std::size_t count) const {
 
 void UpdateDialog::showUpdaterOutput() {
     const QStringList last = updaterLastLines(1);
-    statusLabel->setText(
+    m_statusLabel->setText(
         shownText(m_state.texts, WindowText::UpdaterRunning).arg(last.isEmpty() ? QString() : last.front()));
 }
 
@@ -339,7 +339,7 @@ void UpdateDialog::updaterEnded(const platform::StartProgramResult& result) {
     m_outputPoll->stop();
     m_updaterRunning = false;
     showBusy();
-    statusLabel->clear();
+    m_statusLabel->clear();
     QString text;
     MessageService::Icon icon = MessageService::Icon::Error;
     if (!result.started) {

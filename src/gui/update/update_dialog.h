@@ -35,6 +35,12 @@ public:
     // The address check; runs on a thread of its own and gives up when `stop` is requested.
     using AddressChecker = std::function<AddressCheckResult(const std::string& host, std::stop_token stop)>;
 
+    // How the device is reached; Ethernet is the one mode the main window ever sets.
+    enum class ConnectionMode {
+        None,     // no mode set
+        Ethernet, // the update goes over the network, after the address check
+    };
+
     UpdateDialog(ProgramState& state, ProgramStarter startProgram, QWidget* parent = nullptr);
 
     // Replaces the real echo check, for tests.
@@ -46,26 +52,10 @@ public:
     // An address check or the updater is running: no second update may start.
     bool busy() const { return m_check.running() || m_updaterRunning; }
 
-    int connectionMode = 1;
-    int replyState = 0;
-
-    QWidget* titlePanel;
-    QLabel* softwareCodeLabel;
-    QLabel* softwareDescriptionLabel;
-    QWidget* ipAddressPanel;
-    QLabel* ipAddressLabel;
-    QLineEdit* ip1Edit;
-    QLineEdit* ip2Edit;
-    QLineEdit* ip3Edit;
-    QLineEdit* ip4Edit;
-    QWidget* optionsPanel;
-    QLabel* updateOptionLabel;
-    QComboBox* updateOptionsList;
-    QCheckBox* readBackBox;
-    QWidget* buttonPanel;
-    QPushButton* cancelButton;
-    QPushButton* updateButton;
-    QLabel* statusLabel;
+    ConnectionMode connectionMode() const { return m_connectionMode; }
+    void setConnectionMode(ConnectionMode mode) { m_connectionMode = mode; }
+    // What the latest address check's echo replies said; None before a check and for a refused address.
+    ReplyState replyState() const { return m_replyState; }
 
 public slots:
     void prepareShowing();
@@ -98,6 +88,8 @@ private:
 
     ProgramState& m_state;
     ProgramStarter m_startProgram;
+    ConnectionMode m_connectionMode = ConnectionMode::Ethernet;
+    ReplyState m_replyState = ReplyState::None;
     AddressChecker m_checkAddress;
     std::array<QLineEdit*, 4> m_addressEdits{};
     Request m_request;
@@ -105,6 +97,23 @@ private:
     std::filesystem::path m_updaterOutput;
     QTimer* m_outputPoll = nullptr;
     BackgroundJob m_check;
+    QWidget* m_titlePanel = nullptr;
+    QLabel* m_softwareCodeLabel = nullptr;
+    QLabel* m_softwareDescriptionLabel = nullptr;
+    QWidget* m_ipAddressPanel = nullptr;
+    QLabel* m_ipAddressLabel = nullptr;
+    QLineEdit* m_ip1Edit = nullptr;
+    QLineEdit* m_ip2Edit = nullptr;
+    QLineEdit* m_ip3Edit = nullptr;
+    QLineEdit* m_ip4Edit = nullptr;
+    QWidget* m_optionsPanel = nullptr;
+    QLabel* m_updateOptionLabel = nullptr;
+    QComboBox* m_updateOptionsList = nullptr;
+    QCheckBox* m_readBackBox = nullptr;
+    QWidget* m_buttonPanel = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+    QPushButton* m_updateButton = nullptr;
+    QLabel* m_statusLabel = nullptr;
 };
 
 } // namespace sw::gui

@@ -10,6 +10,7 @@
 namespace {
 
 using sw::AddressCheck;
+using sw::ReplyState;
 using Step = sw::test::FakeEchoService::Step;
 
 TEST(AddressCheck, OutcomeFollowsTheRepliesWithinFiveSeconds) {
@@ -17,46 +18,52 @@ TEST(AddressCheck, OutcomeFollowsTheRepliesWithinFiveSeconds) {
         const char* name;
         std::vector<Step> script;
         AddressCheck outcome;
-        int replyState;
+        ReplyState replyState;
         int requests;
         int message;
         bool runsFullTime; // ends only once more than five seconds have passed
     };
     const Case cases[] = {
-        {"answers at once", {Step::Answer}, AddressCheck::Answered, 1, 2, 0, false},
+        {"answers at once", {Step::Answer}, AddressCheck::Answered, ReplyState::Answered, 2, 0, false},
         // Thirteen unanswered requests of 410 ms follow the first answer until 5 s are past.
         {"answers once then falls silent",
          {Step::Answer, Step::Silent},
          AddressCheck::NotFound,
-         2,
+         ReplyState::Unanswered,
          14,
          1036,
          true},
-        {"silent throughout", {Step::Silent}, AddressCheck::NotFound, 2, 13, 1036, true},
+        {"silent throughout", {Step::Silent}, AddressCheck::NotFound, ReplyState::Unanswered, 13, 1036, true},
         {"answers need not be consecutive",
          {Step::Answer, Step::Silent, Step::Answer},
          AddressCheck::Answered,
-         1,
+         ReplyState::Answered,
          3,
          0,
          false},
         {"last request unanswered",
          {Step::Silent, Step::Answer, Step::Silent},
          AddressCheck::NotFound,
-         2,
+         ReplyState::Unanswered,
          14,
          1036,
          true},
-        {"address not usable", {Step::Fail}, AddressCheck::AddressError, 0, 0, 1037, false},
+        {"address not usable", {Step::Fail}, AddressCheck::AddressError, ReplyState::None, 0, 1037, false},
         // An error keeps the last reply state, and the message follows it.
         {"error after a silent request",
          {Step::Silent, Step::Fail},
          AddressCheck::NotFound,
-         2,
+         ReplyState::Unanswered,
          1,
          1036,
          false},
-        {"error after an answer", {Step::Answer, Step::Fail}, AddressCheck::AddressError, 1, 1, 1037, false},
+        {"error after an answer",
+         {Step::Answer, Step::Fail},
+         AddressCheck::AddressError,
+         ReplyState::Answered,
+         1,
+         1037,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

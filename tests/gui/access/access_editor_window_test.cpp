@@ -9,6 +9,7 @@
 #include "gui/shell/main_window.h"
 #include "support/gui/fake_file_chooser.h"
 #include "support/gui/fake_message_service.h"
+#include "support/gui/named_child.h"
 #include "support/gui/scripted_dialogs.h"
 #include "test_project.h"
 #include "test_support.h"
@@ -38,6 +39,7 @@ using sw::test::FakeFileChooser;
 using sw::test::FakeMessageService;
 using Icon = sw::gui::MessageService::Icon;
 using Answer = sw::gui::MessageService::Answer;
+using sw::test::namedChild;
 namespace VC = sw::access;
 
 namespace {
@@ -88,10 +90,10 @@ void clickNode(QTreeView* tree, const QStringList& path) {
 void addAndChooseBay1(AccessEditorWindow& dialog) {
     FakeFileChooser chooser;
     chooser.files.push_back(QString::fromStdString(kBay1.string()));
-    dialog.addIecDeviceButton->click();
+    namedChild<QPushButton>(&dialog, "Btn_Add_IEC_Device")->click();
     QTRY_VERIFY(!dialog.busy()); // loaded off the interface thread
-    QCOMPARE(dialog.deviceList->count(), 1);
-    dialog.deviceList->setCurrentRow(0);
+    QCOMPARE(namedChild<QListWidget>(&dialog, "LB_IEC_Devices")->count(), 1);
+    namedChild<QListWidget>(&dialog, "LB_IEC_Devices")->setCurrentRow(0);
 }
 
 } // namespace
@@ -108,16 +110,16 @@ private slots:
             QVERIFY(opened != nullptr);
             QTRY_VERIFY(!opened->isLoading());
             opened->editor().list().setVariableCell(1, 1, "0");
-            opened->cancelButton->click();
+            namedChild<QPushButton>(opened, "Btn_Cancel")->click();
         });
         sw::gui::MainWindow window(programDir.path());
-        window.accessButton->click();
+        namedChild<QPushButton>(&window, "Btn_IEC61850_Client")->click();
         QCOMPARE(messages.texts(), QStringList{QString::fromStdString(window.state().texts.Get(18))});
         QVERIFY(dialogs.opened.empty());
 
         std::filesystem::create_directories(programDir / "PROJECTS" / "P");
         window.state().session.activeProjectFolder = programDir / "PROJECTS" / "P";
-        window.accessButton->click();
+        namedChild<QPushButton>(&window, "Btn_IEC61850_Client")->click();
         QCOMPARE(opened, window.accessDialog());
         QCOMPARE(opened->result(), int(QDialog::Rejected));
         QVERIFY(!std::filesystem::exists(window.state().session.project().accessFile()));
@@ -125,7 +127,7 @@ private slots:
         // A language change reaches the open editor's headers.
         window.state().texts.Put(1222, "Riferimento");
         window.changeLanguage();
-        QCOMPARE(opened->variablesTable->model()->headerData(3, Qt::Horizontal).toString(),
+        QCOMPARE(namedChild<QTableView>(opened, "ACG_DA")->model()->headerData(3, Qt::Horizontal).toString(),
                  QStringLiteral("Riferimento"));
     }
 
@@ -136,14 +138,14 @@ private slots:
         showLoaded(dialog);
         {
             FakeFileChooser chooser;
-            dialog.addIecDeviceButton->click(); // cancelled
+            namedChild<QPushButton>(&dialog, "Btn_Add_IEC_Device")->click(); // cancelled
             QCOMPARE(chooser.offeredFilters.size(), 2);
             QVERIFY(chooser.offeredFilters[0].contains(QStringLiteral("*.icd")));
         }
         addAndChooseBay1(dialog);
-        QCOMPARE(dialog.deviceList->item(0)->text(), QStringLiteral("Bay1"));
+        QCOMPARE(namedChild<QListWidget>(&dialog, "LB_IEC_Devices")->item(0)->text(), QStringLiteral("Bay1"));
         QVERIFY(std::filesystem::is_regular_file(project.paths.icdCatalog() / "bay1.icd"));
-        QTreeView* tree = dialog.deviceTree;
+        QTreeView* tree = namedChild<QTreeView>(&dialog, "TV_IEC_Device");
         const QModelIndex root = tree->model()->index(0, 0);
         QCOMPARE(root.data().toString(), QStringLiteral("Bay1"));
         QVERIFY(
@@ -151,28 +153,34 @@ private slots:
 
         // A data object, and a leaf reached with the keys only, add nothing.
         clickNode(tree, {QStringLiteral("CTRL"), QStringLiteral("Q0XCBR1"), QStringLiteral("Pos")});
-        dialog.addVarButton->click();
+        namedChild<QPushButton>(&dialog, "Btn_AddVar")->click();
         tree->setCurrentIndex(treeNode(*tree->model(), {QStringLiteral("CTRL"), QStringLiteral("Q0XCBR1"),
                                                         QStringLiteral("Pos"), QStringLiteral("stVal")}));
-        dialog.addVarButton->click();
-        QCOMPARE(dialog.variablesTable->model()->rowCount(), 1);
-        QCOMPARE(cell(dialog.variablesTable, 0, VC::VariableColumn::Index), QString());
+        namedChild<QPushButton>(&dialog, "Btn_AddVar")->click();
+        QCOMPARE(namedChild<QTableView>(&dialog, "ACG_DA")->model()->rowCount(), 1);
+        QCOMPARE(cell(namedChild<QTableView>(&dialog, "ACG_DA"), 0, VC::VariableColumn::Index), QString());
 
         clickNode(tree, {QStringLiteral("CTRL"), QStringLiteral("Q0XCBR1"), QStringLiteral("Pos"),
                          QStringLiteral("stVal")});
-        dialog.addVarButton->click();
-        QCOMPARE(dialog.variablesTable->model()->rowCount(), 1);
-        QCOMPARE(cell(dialog.variablesTable, 0, VC::VariableColumn::Index), QStringLiteral("0"));
-        QCOMPARE(cell(dialog.variablesTable, 0, VC::VariableColumn::bType), QStringLiteral("Dbpos"));
-        QCOMPARE(cell(dialog.variablesTable, 0, VC::VariableColumn::Reference),
+        namedChild<QPushButton>(&dialog, "Btn_AddVar")->click();
+        QCOMPARE(namedChild<QTableView>(&dialog, "ACG_DA")->model()->rowCount(), 1);
+        QCOMPARE(cell(namedChild<QTableView>(&dialog, "ACG_DA"), 0, VC::VariableColumn::Index),
+                 QStringLiteral("0"));
+        QCOMPARE(cell(namedChild<QTableView>(&dialog, "ACG_DA"), 0, VC::VariableColumn::bType),
+                 QStringLiteral("Dbpos"));
+        QCOMPARE(cell(namedChild<QTableView>(&dialog, "ACG_DA"), 0, VC::VariableColumn::Reference),
                  QStringLiteral("Bay1CTRL/Q0XCBR1.Pos.stVal"));
-        QCOMPARE(dialog.variablesTable->model()
+        QCOMPARE(namedChild<QTableView>(&dialog, "ACG_DA")
+                     ->model()
                      ->index(0, VC::VariableColumn::OnChange)
                      .data(Qt::CheckStateRole)
                      .toInt(),
                  int(Qt::Unchecked));
-        QVERIFY(!(dialog.variablesTable->model()->flags(
-                      dialog.variablesTable->model()->index(0, VC::VariableColumn::Reference)) &
+        QVERIFY(!(namedChild<QTableView>(&dialog, "ACG_DA")
+                      ->model()
+                      ->flags(namedChild<QTableView>(&dialog, "ACG_DA")
+                                  ->model()
+                                  ->index(0, VC::VariableColumn::Reference)) &
                   Qt::ItemIsEditable));
         QVERIFY(messages.shown.empty());
 
@@ -182,7 +190,7 @@ private slots:
                                                             QStringLiteral("Pos"), QStringLiteral("stVal")});
         QCOMPARE(stVal.data(Qt::ToolTipRole).toString(),
                  QStringLiteral("Bay1CTRL/Q0XCBR1.Pos.stVal\nFC: ST\nbType: Dbpos"));
-        const QAbstractItemModel* variables = dialog.variablesTable->model();
+        const QAbstractItemModel* variables = namedChild<QTableView>(&dialog, "ACG_DA")->model();
         QCOMPARE(variables->index(0, VC::VariableColumn::Index).data(Qt::ToolTipRole).toString(),
                  QStringLiteral("0: Bay1"));
         QCOMPARE(variables->index(0, VC::VariableColumn::Reference).data(Qt::ToolTipRole).toString(),
@@ -199,7 +207,7 @@ private slots:
         // Dragged onto a table it is added too; what the tree did not send is refused.
         QVERIFY(!(tree->model()->flags(pos) & Qt::ItemIsDragEnabled));
         const std::unique_ptr<QMimeData> dragged(tree->model()->mimeData({stVal}));
-        QWidget* target = dialog.variablesTable->viewport();
+        QWidget* target = namedChild<QTableView>(&dialog, "ACG_DA")->viewport();
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, dragged.get(), Qt::LeftButton, {});
         QApplication::sendEvent(target, &enter);
         QVERIFY(enter.isAccepted());
@@ -220,13 +228,14 @@ private slots:
         showLoaded(dialog);
         addAndChooseBay1(dialog);
         for (const char* dataSet : {"DS1", "DS3"}) {
-            clickNode(dialog.deviceTree,
+            clickNode(namedChild<QTreeView>(&dialog, "TV_IEC_Device"),
                       {QStringLiteral("CTRL"), QStringLiteral("LLN0"), QLatin1String(dataSet)});
-            dialog.addVarButton->click();
+            namedChild<QPushButton>(&dialog, "Btn_AddVar")->click();
         }
-        QCOMPARE(dialog.pages->currentWidget(), dialog.dataSetsPage);
-        QTableView* sets = dialog.dataSetsTable;
-        QTableView* members = dialog.membersTable;
+        QCOMPARE(namedChild<QTabWidget>(&dialog, "PC_DA_DataSet")->currentWidget(),
+                 namedChild<QWidget>(&dialog, "TS_DataSet"));
+        QTableView* sets = namedChild<QTableView>(&dialog, "ACG_DataSet");
+        QTableView* members = namedChild<QTableView>(&dialog, "ACG_DS_Vars");
         QCOMPARE(sets->model()->rowCount(), 2);
         // DS1 names members its SCL file does not hold: Add Var says so, and its row stays marked.
         QCOMPARE(messages.shown.size(), size_t(1));
@@ -274,7 +283,7 @@ private slots:
         QCOMPARE(cell(members, 1, VC::MemberColumn::StartBit), QStringLiteral("3"));
 
         // Removing the shown data set leaves no members of another set on view.
-        dialog.removeVarButton->click();
+        namedChild<QPushButton>(&dialog, "Btn_RemoveVar")->click();
         QCOMPARE(sets->model()->rowCount(), 1);
         QCOMPARE(cell(sets, 0, VC::DataSetColumn::Reference), QStringLiteral("Bay1CTRL/LLN0.DS3"));
         QCOMPARE(members->model()->rowCount(), 1);
@@ -288,12 +297,13 @@ private slots:
         AccessEditorWindow dialog(project.state);
         showLoaded(dialog);
         addAndChooseBay1(dialog);
-        clickNode(dialog.deviceTree, {QStringLiteral("CTRL"), QStringLiteral("MMXU1"), QStringLiteral("TotW"),
-                                      QStringLiteral("mag"), QStringLiteral("f")});
-        dialog.addVarButton->click();
+        clickNode(namedChild<QTreeView>(&dialog, "TV_IEC_Device"),
+                  {QStringLiteral("CTRL"), QStringLiteral("MMXU1"), QStringLiteral("TotW"),
+                   QStringLiteral("mag"), QStringLiteral("f")});
+        namedChild<QPushButton>(&dialog, "Btn_AddVar")->click();
         dialog.setResult(QDialog::Rejected);
 
-        dialog.okButton->click();
+        namedChild<QPushButton>(&dialog, "Btn_OK")->click();
         QCOMPARE(messages.texts(),
                  QStringList{QStringLiteral(
                      "Error row 1!! IP Address must be a valid TCP IP Address (Ex. 192.168.1.125)")});
@@ -301,7 +311,7 @@ private slots:
         QVERIFY(!project.hasAccessFile());
         QVERIFY(dialog.isVisible());
 
-        QTableView* variables = dialog.variablesTable;
+        QTableView* variables = namedChild<QTableView>(&dialog, "ACG_DA");
         setCell(variables, 0, VC::VariableColumn::IPAddress, QStringLiteral("192.168.1.10"));
         setCell(variables, 0, VC::VariableColumn::Port, QStringLiteral("102"));
         setCell(variables, 0, VC::VariableColumn::Position, QStringLiteral("5"));
@@ -311,7 +321,7 @@ private slots:
         QVERIFY(!variables->model()->setData(variables->model()->index(0, VC::VariableColumn::ReadWrite),
                                              QStringLiteral("Sometimes")));
         setCell(variables, 0, VC::VariableColumn::ReadWrite, QStringLiteral("Read"));
-        dialog.okButton->click();
+        namedChild<QPushButton>(&dialog, "Btn_OK")->click();
         QCOMPARE(messages.shown.size(), size_t(1));
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         const sw::access::AccessFile written = sw::access::readAccessFile(project.paths.accessFile());
@@ -327,7 +337,7 @@ private slots:
         // The next showing reads the file back.
         dialog.hide();
         showLoaded(dialog);
-        QCOMPARE(dialog.deviceList->count(), 1);
+        QCOMPARE(namedChild<QListWidget>(&dialog, "LB_IEC_Devices")->count(), 1);
         QCOMPARE(cell(variables, 0, VC::VariableColumn::IPAddress), QStringLiteral("192.168.1.10"));
     }
 
@@ -351,7 +361,8 @@ private slots:
             bool saved; // the access file was written
         } cases[] = {
             {"Esc, stay", [&] { QTest::keyClick(&dialog, Qt::Key_Escape); }, Answer::Cancel, true, false},
-            {"Cancel, stay", [&] { dialog.cancelButton->click(); }, Answer::Cancel, true, false},
+            {"Cancel, stay", [&] { namedChild<QPushButton>(&dialog, "Btn_Cancel")->click(); }, Answer::Cancel,
+             true, false},
             {"close button, save", [&] { dialog.close(); }, Answer::Yes, false, true},
         };
         for (const auto& c : cases) {
@@ -369,20 +380,20 @@ private slots:
         showLoaded(dialog);
         QVERIFY(!dialog.hasChanges());
         const std::string saved = sw::test::readFile(project.paths.accessFile());
-        dialog.deviceList->setCurrentRow(0);
-        dialog.removeIecDeviceButton->click();
+        namedChild<QListWidget>(&dialog, "LB_IEC_Devices")->setCurrentRow(0);
+        namedChild<QPushButton>(&dialog, "Btn_Remove_IEC_Device")->click();
         QVERIFY(dialog.hasChanges());
         messages.shown.clear();
         messages.answers = {Answer::No};
-        dialog.cancelButton->click();
+        namedChild<QPushButton>(&dialog, "Btn_Cancel")->click();
         QVERIFY(!dialog.isVisible());
         QCOMPARE(sw::test::readFile(project.paths.accessFile()), saved);
 
         // In Italian the question is asked in Italian.
         sw::test::speakItalian(project.state.texts);
         showLoaded(dialog);
-        dialog.deviceList->setCurrentRow(0);
-        dialog.removeIecDeviceButton->click();
+        namedChild<QListWidget>(&dialog, "LB_IEC_Devices")->setCurrentRow(0);
+        namedChild<QPushButton>(&dialog, "Btn_Remove_IEC_Device")->click();
         messages.shown.clear();
         messages.answers = {Answer::Cancel};
         QTest::keyClick(&dialog, Qt::Key_Escape);
@@ -390,13 +401,13 @@ private slots:
                  QStringList{QStringLiteral("La lista di accesso ha modifiche non salvate. "
                                             "Salvarle (con i controlli di OK) o scartarle?")});
         messages.answers = {Answer::No};
-        dialog.cancelButton->click();
+        namedChild<QPushButton>(&dialog, "Btn_Cancel")->click();
         QVERIFY(!dialog.isVisible());
 
         // A close nobody can answer asks nothing.
         showLoaded(dialog);
-        dialog.deviceList->setCurrentRow(0);
-        dialog.removeIecDeviceButton->click();
+        namedChild<QListWidget>(&dialog, "LB_IEC_Devices")->setCurrentRow(0);
+        namedChild<QPushButton>(&dialog, "Btn_Remove_IEC_Device")->click();
         messages.shown.clear();
         dialog.closeWithoutAsking();
         QVERIFY(!dialog.isVisible());
@@ -422,7 +433,7 @@ private slots:
         dialog.setResult(QDialog::Rejected);
 
         messages.answers = {Answer::No};
-        dialog.okButton->click();
+        namedChild<QPushButton>(&dialog, "Btn_OK")->click();
         QCOMPARE(messages.shown.size(), std::size_t{1});
         QVERIFY(messages.shown[0].buttons == sw::gui::MessageService::Buttons::YesNo);
         QVERIFY2(messages.shown[0].text.contains(QStringLiteral(
@@ -432,7 +443,7 @@ private slots:
         QCOMPARE(sw::test::readFile(project.paths.accessFile()), stored);
 
         messages.answers = {Answer::Yes};
-        dialog.okButton->click();
+        namedChild<QPushButton>(&dialog, "Btn_OK")->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(sw::test::readFile(project.paths.accessFile()) != stored); // written anew, with its version
     }
@@ -453,9 +464,9 @@ private slots:
         for (int k = 1; k <= 3; ++k) {
             FakeFileChooser chooser; // the same file again: one device more each time
             chooser.files.push_back(QString::fromStdString(kBay1.string()));
-            dialog.addIecDeviceButton->click();
+            namedChild<QPushButton>(&dialog, "Btn_Add_IEC_Device")->click();
             QTRY_VERIFY(!dialog.busy());
-            QCOMPARE(dialog.deviceList->count(), k);
+            QCOMPARE(namedChild<QListWidget>(&dialog, "LB_IEC_Devices")->count(), k);
         }
         QCOMPARE(dialog.geometry().size(), first.size());
 
@@ -464,15 +475,16 @@ private slots:
         dialog.move(first.topLeft() + QPoint(20, 10));
         const QRect chosen = dialog.geometry();
         messages.answers = {Answer::No, Answer::No, Answer::No};
-        dialog.variablesTable->horizontalScrollBar()->setValue(
-            dialog.variablesTable->horizontalScrollBar()->maximum());
-        dialog.cancelButton->click();
+        namedChild<QTableView>(&dialog, "ACG_DA")
+            ->horizontalScrollBar()
+            ->setValue(namedChild<QTableView>(&dialog, "ACG_DA")->horizontalScrollBar()->maximum());
+        namedChild<QPushButton>(&dialog, "Btn_Cancel")->click();
         QVERIFY(!dialog.isVisible());
         showLoaded(dialog);
         QCOMPARE(dialog.size(), chosen.size());
         // (A window wider than the small virtual screen may be nudged by a pixel or two to stay on it.)
         QVERIFY((dialog.geometry().topLeft() - chosen.topLeft()).manhattanLength() <= 4);
-        QCOMPARE(dialog.variablesTable->horizontalScrollBar()->value(), 0);
+        QCOMPARE(namedChild<QTableView>(&dialog, "ACG_DA")->horizontalScrollBar()->value(), 0);
     }
 
     void anAccessFileThatCannotBeReadIsNeverOverwrittenAndDroppedSettingsAreReported() {
@@ -498,7 +510,7 @@ private slots:
             showLoaded(dialog);
             QCOMPARE(messages.shown.size(), size_t(1));
             QVERIFY(messages.shown[0].icon == c.icon);
-            QCOMPARE(dialog.okButton->isEnabled(), c.okEnabled);
+            QCOMPARE(namedChild<QPushButton>(&dialog, "Btn_OK")->isEnabled(), c.okEnabled);
             if (!c.okEnabled) {
                 dialog.onOkClicked();
                 QCOMPARE(sw::test::readFile(project.paths.accessFile()), std::string(c.access));
@@ -522,15 +534,15 @@ private slots:
         }
         messages.answers = {Answer::Cancel, Answer::No, Answer::Yes};
         for (int i = 0; i < 3; ++i) {
-            dialog.addIecDeviceButton->click();
+            namedChild<QPushButton>(&dialog, "Btn_Add_IEC_Device")->click();
             QTRY_VERIFY(!dialog.busy());
         }
         QCOMPARE(messages.shown.size(), size_t(3));
         QVERIFY(messages.shown[0].buttons == sw::gui::MessageService::Buttons::YesNoCancel);
         QCOMPARE(messages.shown[0].text, QString::fromUtf8(sw::access::kOverwriteQuestion));
-        QCOMPARE(dialog.deviceList->count(), 2);
-        QCOMPARE(dialog.deviceList->item(0)->text(), QStringLiteral("Old"));
-        QCOMPARE(dialog.deviceList->item(1)->text(), QStringLiteral("Bay1"));
+        QCOMPARE(namedChild<QListWidget>(&dialog, "LB_IEC_Devices")->count(), 2);
+        QCOMPARE(namedChild<QListWidget>(&dialog, "LB_IEC_Devices")->item(0)->text(), QStringLiteral("Old"));
+        QCOMPARE(namedChild<QListWidget>(&dialog, "LB_IEC_Devices")->item(1)->text(), QStringLiteral("Bay1"));
     }
 
     void enterMovesToTheNextCellOnlyWhenTheOptionIsOnAndNeverPressesAButton() {
@@ -541,7 +553,7 @@ private slots:
             project.state.settings.enableJumpFieldTables = jump;
             AccessEditorWindow dialog(project.state);
             showLoaded(dialog);
-            QTableView* variables = dialog.variablesTable;
+            QTableView* variables = namedChild<QTableView>(&dialog, "ACG_DA");
             variables->setCurrentIndex(variables->model()->index(0, VC::VariableColumn::Mnemonic));
             QTest::keyClick(variables, Qt::Key_Return);
             QCOMPARE(variables->currentIndex().column(),

@@ -7,6 +7,7 @@
 #include "support/gui/fake_file_chooser.h"
 #include "support/gui/fake_message_service.h"
 #include "support/gui/layout_checks.h"
+#include "support/gui/named_child.h"
 #include "support/gui/scripted_dialogs.h"
 #include "test_project.h"
 #include "test_support.h"
@@ -34,6 +35,7 @@ namespace {
 const std::filesystem::path kThree = std::filesystem::path(SW_FIXTURES_DIR) / "scl" / "three_ieds.scd";
 
 using Project = sw::test::TestProject;
+using sw::test::namedChild;
 
 void showLoaded(AccessEditorWindow& dialog) {
     dialog.show();
@@ -47,17 +49,19 @@ void addPicking(AccessEditorWindow& dialog, const QList<int>& rows) {
     sw::test::ScriptedDialogs dialogs([&](QDialog* opened) {
         auto* picker = qobject_cast<sw::gui::IedPickerDialog*>(opened);
         QVERIFY(picker != nullptr);
-        QCOMPARE(picker->iedTable->rowCount(), 3);
-        QCOMPARE(picker->iedTable->item(1, 4)->text(), QStringLiteral("10.0.0.22"));
-        picker->iedTable->clearSelection();
+        QCOMPARE(namedChild<QTableWidget>(picker, "TW_IEDs")->rowCount(), 3);
+        QCOMPARE(namedChild<QTableWidget>(picker, "TW_IEDs")->item(1, 4)->text(),
+                 QStringLiteral("10.0.0.22"));
+        namedChild<QTableWidget>(picker, "TW_IEDs")->clearSelection();
         for (const int row : rows) {
-            picker->iedTable->selectionModel()->select(picker->iedTable->model()->index(row, 0),
-                                                       QItemSelectionModel::Select |
-                                                           QItemSelectionModel::Rows);
+            namedChild<QTableWidget>(picker, "TW_IEDs")
+                ->selectionModel()
+                ->select(namedChild<QTableWidget>(picker, "TW_IEDs")->model()->index(row, 0),
+                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
-        picker->okButton->click();
+        namedChild<QPushButton>(picker, "Btn_OK")->click();
     });
-    dialog.addIecDeviceButton->click();
+    namedChild<QPushButton>(&dialog, "Btn_Add_IEC_Device")->click();
     // The file is listed and loaded off the interface thread, the picker shown in between.
     QTRY_VERIFY(!dialog.busy());
     QCOMPARE(dialogs.opened.size(), std::size_t{1});
@@ -78,9 +82,11 @@ private slots:
         AccessEditorWindow dialog(project.state);
         showLoaded(dialog);
         addPicking(dialog, {1, 2});
-        QCOMPARE(dialog.deviceList->count(), 2);
-        QCOMPARE(dialog.deviceList->item(0)->text(), QStringLiteral("Feeder2"));
-        QCOMPARE(dialog.deviceList->item(1)->text(), QStringLiteral("Trafo"));
+        QCOMPARE(namedChild<QListWidget>(&dialog, "LB_IEC_Devices")->count(), 2);
+        QCOMPARE(namedChild<QListWidget>(&dialog, "LB_IEC_Devices")->item(0)->text(),
+                 QStringLiteral("Feeder2"));
+        QCOMPARE(namedChild<QListWidget>(&dialog, "LB_IEC_Devices")->item(1)->text(),
+                 QStringLiteral("Trafo"));
 
         auto& editor = dialog.editor();
         for (std::size_t device : {0u, 1u, 1u}) {
@@ -90,14 +96,14 @@ private slots:
                 leaf = leaf->treeChild(0);
             }
             editor.selectTreeNode(leaf);
-            dialog.addVarButton->click();
+            namedChild<QPushButton>(&dialog, "Btn_AddVar")->click();
         }
-        QTableView* table = dialog.variablesTable;
+        QTableView* table = namedChild<QTableView>(&dialog, "ACG_DA");
         QCOMPARE(table->model()->rowCount(), 3);
         table->clearSelection();
         table->selectionModel()->select(table->model()->index(0, 2), QItemSelectionModel::Select);
         table->selectionModel()->select(table->model()->index(1, 5), QItemSelectionModel::Select);
-        dialog.fillAddressesButton->click();
+        namedChild<QPushButton>(&dialog, "Btn_FillAddresses")->click();
         QCOMPARE(cell(table, 0, VC::VariableColumn::IPAddress), QStringLiteral("10.0.0.22"));
         QCOMPARE(cell(table, 0, VC::VariableColumn::Port), QStringLiteral("102"));
         QCOMPARE(cell(table, 1, VC::VariableColumn::IPAddress), QStringLiteral("10.0.1.33"));
@@ -106,14 +112,14 @@ private slots:
 
         // Without a selection every row with an empty address is filled.
         table->clearSelection();
-        dialog.fillAddressesButton->click();
+        namedChild<QPushButton>(&dialog, "Btn_FillAddresses")->click();
         QCOMPARE(cell(table, 2, VC::VariableColumn::IPAddress), QStringLiteral("10.0.1.33"));
         QCOMPARE(messages.texts().back(), QStringLiteral("Addresses filled in 1 rows."));
 
         // A device the rows still use stays, and the message says which rows use it.
-        dialog.deviceList->setCurrentRow(1);
-        dialog.removeIecDeviceButton->click();
-        QCOMPARE(dialog.deviceList->count(), 2);
+        namedChild<QListWidget>(&dialog, "LB_IEC_Devices")->setCurrentRow(1);
+        namedChild<QPushButton>(&dialog, "Btn_Remove_IEC_Device")->click();
+        QCOMPARE(namedChild<QListWidget>(&dialog, "LB_IEC_Devices")->count(), 2);
         QCOMPARE(messages.texts().back(),
                  QStringLiteral("The device Trafo is still used by these rows; change or "
                                 "remove them first.\nVariables rows: 2, 3"));
@@ -133,9 +139,11 @@ private slots:
         sw::gui::IedPickerDialog picker(ieds, QStringLiteral("station.scd"), texts);
         picker.show();
         QVERIFY(QTest::qWaitForWindowExposed(&picker));
-        QVERIFY(picker.iedTable->horizontalHeader()->length() <= picker.iedTable->viewport()->width());
-        QVERIFY(picker.iedTable->rowViewportPosition(10) + picker.iedTable->rowHeight(10) <=
-                picker.iedTable->viewport()->height());
+        QVERIFY(namedChild<QTableWidget>(&picker, "TW_IEDs")->horizontalHeader()->length() <=
+                namedChild<QTableWidget>(&picker, "TW_IEDs")->viewport()->width());
+        QVERIFY(namedChild<QTableWidget>(&picker, "TW_IEDs")->rowViewportPosition(10) +
+                    namedChild<QTableWidget>(&picker, "TW_IEDs")->rowHeight(10) <=
+                namedChild<QTableWidget>(&picker, "TW_IEDs")->viewport()->height());
     }
 
     // Two IEDs of one name show their places, in the chosen language, and a line says what a device of
@@ -152,22 +160,26 @@ private slots:
         sw::fillBuiltinTexts(texts);
         {
             sw::gui::IedPickerDialog picker(ieds, QStringLiteral("station.scd"), texts);
-            QCOMPARE(picker.iedTable->item(0, 0)->text(), QStringLiteral("Twin (1 of 2)"));
-            QCOMPARE(picker.iedTable->item(1, 0)->text(), QStringLiteral("Solo"));
-            QCOMPARE(picker.iedTable->item(2, 0)->text(), QStringLiteral("Twin (2 of 2)"));
+            QCOMPARE(namedChild<QTableWidget>(&picker, "TW_IEDs")->item(0, 0)->text(),
+                     QStringLiteral("Twin (1 of 2)"));
+            QCOMPARE(namedChild<QTableWidget>(&picker, "TW_IEDs")->item(1, 0)->text(),
+                     QStringLiteral("Solo"));
+            QCOMPARE(namedChild<QTableWidget>(&picker, "TW_IEDs")->item(2, 0)->text(),
+                     QStringLiteral("Twin (2 of 2)"));
             QVERIFY(picker.findChild<QLabel*>(QStringLiteral("L_SharedNames")) != nullptr);
-            picker.iedTable->selectRow(2);
+            namedChild<QTableWidget>(&picker, "TW_IEDs")->selectRow(2);
             QCOMPARE(picker.pickedNames(), std::vector<std::string>{"Twin"});
         }
         sw::test::speakItalian(texts);
         sw::gui::IedPickerDialog italian(ieds, QStringLiteral("station.scd"), texts);
-        QCOMPARE(italian.iedTable->item(2, 0)->text(), QStringLiteral("Twin (2 di 2)"));
+        QCOMPARE(namedChild<QTableWidget>(&italian, "TW_IEDs")->item(2, 0)->text(),
+                 QStringLiteral("Twin (2 di 2)"));
         QVERIFY(italian.findChild<QLabel*>(QStringLiteral("L_SharedNames"))
                     ->text()
                     .startsWith(QStringLiteral("Più IED")));
         ieds[0].sameNameCount = ieds[2].sameNameCount = 1;
         sw::gui::IedPickerDialog plain(ieds, QStringLiteral("station.scd"), texts);
-        QCOMPARE(plain.iedTable->item(2, 0)->text(), QStringLiteral("Twin"));
+        QCOMPARE(namedChild<QTableWidget>(&plain, "TW_IEDs")->item(2, 0)->text(), QStringLiteral("Twin"));
         QVERIFY(plain.findChild<QLabel*>(QStringLiteral("L_SharedNames")) == nullptr);
     }
 
@@ -177,45 +189,56 @@ private slots:
         AccessEditorWindow dialog(project.state);
         showLoaded(dialog);
         addPicking(dialog, {1});
-        dialog.deviceList->setCurrentRow(0);
-        sw::gui::SclTreeModel* model = dialog.treeModel();
+        namedChild<QListWidget>(&dialog, "LB_IEC_Devices")->setCurrentRow(0);
+        auto* model =
+            qobject_cast<sw::gui::SclTreeModel*>(namedChild<QTreeView>(&dialog, "TV_IEC_Device")->model());
+        QVERIFY(model != nullptr);
         QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
 
-        QTest::keyClicks(dialog.treeSearchEdit, QStringLiteral("STVAL"));
-        QTRY_COMPARE(dialog.treeSearchCountLabel->text(), QStringLiteral("2 matches"));
-        QCOMPARE(
-            sw::test::layoutProblem({dialog.treeSearchEdit, dialog.treeSearchCountLabel, dialog.deviceTree,
-                                     dialog.okButton, dialog.cancelButton, dialog.addVarButton,
-                                     dialog.removeVarButton, dialog.fillAddressesButton, dialog.checkButton,
-                                     dialog.exportButton, dialog.importButton}),
-            QString());
+        QTest::keyClicks(namedChild<QLineEdit>(&dialog, "E_TreeSearch"), QStringLiteral("STVAL"));
+        QTRY_COMPARE(namedChild<QLabel>(&dialog, "L_TreeSearchCount")->text(), QStringLiteral("2 matches"));
+        QCOMPARE(sw::test::layoutProblem({namedChild<QLineEdit>(&dialog, "E_TreeSearch"),
+                                          namedChild<QLabel>(&dialog, "L_TreeSearchCount"),
+                                          namedChild<QTreeView>(&dialog, "TV_IEC_Device"),
+                                          namedChild<QPushButton>(&dialog, "Btn_OK"),
+                                          namedChild<QPushButton>(&dialog, "Btn_Cancel"),
+                                          namedChild<QPushButton>(&dialog, "Btn_AddVar"),
+                                          namedChild<QPushButton>(&dialog, "Btn_RemoveVar"),
+                                          namedChild<QPushButton>(&dialog, "Btn_FillAddresses"),
+                                          namedChild<QPushButton>(&dialog, "Btn_Check"),
+                                          namedChild<QPushButton>(&dialog, "Btn_Export"),
+                                          namedChild<QPushButton>(&dialog, "Btn_Import")}),
+                 QString());
         // Feeder2 > CTRL > Q0XCBR1 > Pos > stVal and LLN0 > Mod > stVal: nothing else is shown.
         const QModelIndex ld = model->index(0, 0, model->index(0, 0));
         QCOMPARE(model->rowCount(ld), 2);
         const QModelIndex pos = model->index(0, 0, model->index(1, 0, ld));
         QCOMPARE(pos.data().toString(), QStringLiteral("Pos"));
         QCOMPARE(model->rowCount(pos), 1);
-        QVERIFY(dialog.deviceTree->isExpanded(pos));
+        QVERIFY(namedChild<QTreeView>(&dialog, "TV_IEC_Device")->isExpanded(pos));
 
-        dialog.treeSearchEdit->setFocus();
-        QTest::keyClick(dialog.treeSearchEdit, Qt::Key_Return);
-        QCOMPARE(sw::gui::SclTreeModel::object(dialog.deviceTree->currentIndex())->kind(), sw::SclKind::DA);
-        const QModelIndex first = dialog.deviceTree->currentIndex();
-        QTest::keyClick(dialog.treeSearchEdit, Qt::Key_Return);
-        QVERIFY(dialog.deviceTree->currentIndex() != first);
-        QCOMPARE(dialog.treeSearchCountLabel->text(), QStringLiteral("2 of 2"));
-        QTest::keyClick(dialog.treeSearchEdit, Qt::Key_Return, Qt::ShiftModifier);
-        QCOMPARE(dialog.deviceTree->currentIndex(), first);
+        namedChild<QLineEdit>(&dialog, "E_TreeSearch")->setFocus();
+        QTest::keyClick(namedChild<QLineEdit>(&dialog, "E_TreeSearch"), Qt::Key_Return);
+        QCOMPARE(
+            sw::gui::SclTreeModel::object(namedChild<QTreeView>(&dialog, "TV_IEC_Device")->currentIndex())
+                ->kind(),
+            sw::SclKind::DA);
+        const QModelIndex first = namedChild<QTreeView>(&dialog, "TV_IEC_Device")->currentIndex();
+        QTest::keyClick(namedChild<QLineEdit>(&dialog, "E_TreeSearch"), Qt::Key_Return);
+        QVERIFY(namedChild<QTreeView>(&dialog, "TV_IEC_Device")->currentIndex() != first);
+        QCOMPARE(namedChild<QLabel>(&dialog, "L_TreeSearchCount")->text(), QStringLiteral("2 of 2"));
+        QTest::keyClick(namedChild<QLineEdit>(&dialog, "E_TreeSearch"), Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(namedChild<QTreeView>(&dialog, "TV_IEC_Device")->currentIndex(), first);
 
-        QTest::keyClick(dialog.treeSearchEdit, Qt::Key_Escape);
+        QTest::keyClick(namedChild<QLineEdit>(&dialog, "E_TreeSearch"), Qt::Key_Escape);
         QVERIFY2(dialog.isVisible(), "Escape clears the search, not the dialog");
-        QCOMPARE(dialog.treeSearchEdit->text(), QString());
+        QCOMPARE(namedChild<QLineEdit>(&dialog, "E_TreeSearch")->text(), QString());
         QCOMPARE(model->search(), nullptr);
         QCOMPARE(model->rowCount(ld), 2);
         QCOMPARE(model->rowCount(model->index(1, 0, ld)), 1); // the whole node again
 
-        QTest::keyClicks(dialog.treeSearchEdit, QStringLiteral("nothing"));
-        QTRY_COMPARE(dialog.treeSearchCountLabel->text(), QStringLiteral("0 matches"));
+        QTest::keyClicks(namedChild<QLineEdit>(&dialog, "E_TreeSearch"), QStringLiteral("nothing"));
+        QTRY_COMPARE(namedChild<QLabel>(&dialog, "L_TreeSearchCount")->text(), QStringLiteral("0 matches"));
         QCOMPARE(model->rowCount(), 0);
     }
 
@@ -233,11 +256,17 @@ private slots:
             R"(</IEC_68850_Client>)");
         AccessEditorWindow dialog(project.state);
         showLoaded(dialog);
-        QCOMPARE(cell(dialog.variablesTable, 0, 2, Qt::ToolTipRole), QString());
-        QVERIFY(cell(dialog.variablesTable, 1, 2, Qt::ToolTipRole).contains(QStringLiteral("Gone.stVal")));
-        QVERIFY(dialog.variablesTable->model()->index(1, 0).data(Qt::BackgroundRole).isValid());
-        QVERIFY(cell(dialog.dataSetsTable, 0, 0, Qt::ToolTipRole).contains(QStringLiteral("no device")));
-        QCOMPARE(cell(dialog.variablesTable, 1, VC::VariableColumn::Reference),
+        QCOMPARE(cell(namedChild<QTableView>(&dialog, "ACG_DA"), 0, 2, Qt::ToolTipRole), QString());
+        QVERIFY(cell(namedChild<QTableView>(&dialog, "ACG_DA"), 1, 2, Qt::ToolTipRole)
+                    .contains(QStringLiteral("Gone.stVal")));
+        QVERIFY(namedChild<QTableView>(&dialog, "ACG_DA")
+                    ->model()
+                    ->index(1, 0)
+                    .data(Qt::BackgroundRole)
+                    .isValid());
+        QVERIFY(cell(namedChild<QTableView>(&dialog, "ACG_DataSet"), 0, 0, Qt::ToolTipRole)
+                    .contains(QStringLiteral("no device")));
+        QCOMPARE(cell(namedChild<QTableView>(&dialog, "ACG_DA"), 1, VC::VariableColumn::Reference),
                  QStringLiteral("Feeder2CTRL/Q0XCBR1.Gone.stVal"));
     }
 };

@@ -8,6 +8,7 @@
 #include "gui/access/row_status.h"
 #include "gui/access/signal_list_page.h"
 #include "mms_server_double.h"
+#include "support/gui/named_child.h"
 #include "test_project.h"
 #include "test_support.h"
 
@@ -25,6 +26,7 @@
 using sw::gui::AccessEditorWindow;
 using sw::gui::RowStatus;
 using sw::test::MmsServerDouble;
+using sw::test::namedChild;
 namespace VC = sw::access;
 
 namespace {
@@ -79,21 +81,23 @@ private slots:
         Project project(server.port());
         AccessEditorWindow dialog(project.state);
         showLoaded(dialog);
-        QCOMPARE(dialog.variablesTable->model()->rowCount(), 2);
-        QCOMPARE(status(dialog.variablesTable, 0), RowStatus::None);
+        QCOMPARE(namedChild<QTableView>(&dialog, "ACG_DA")->model()->rowCount(), 2);
+        QCOMPARE(status(namedChild<QTableView>(&dialog, "ACG_DA"), 0), RowStatus::None);
 
-        dialog.liveCheckPanel->liveCheckButton->click();
-        QVERIFY(dialog.liveCheckPanel->isRunning());
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.liveCheckPanel->isRunning(), 10000);
-        QCOMPARE(status(dialog.variablesTable, 0), RowStatus::Ok);
-        QCOMPARE(hover(dialog.variablesTable, 0), QStringLiteral("var 1 ok true"));
-        QCOMPARE(status(dialog.variablesTable, 1), RowStatus::Failed);
-        QCOMPARE(hover(dialog.variablesTable, 1), QStringLiteral("var 2 missing"));
-        QVERIFY(dialog.liveCheckPanel->liveCheckProgress->isHidden());
+        namedChild<QPushButton>(&dialog, "Btn_LiveCheck")->click();
+        QVERIFY(namedChild<sw::gui::LiveCheckPanel>(&dialog, "P_LiveCheck")->isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!namedChild<sw::gui::LiveCheckPanel>(&dialog, "P_LiveCheck")->isRunning(),
+                                 10000);
+        QCOMPARE(status(namedChild<QTableView>(&dialog, "ACG_DA"), 0), RowStatus::Ok);
+        QCOMPARE(hover(namedChild<QTableView>(&dialog, "ACG_DA"), 0), QStringLiteral("var 1 ok true"));
+        QCOMPARE(status(namedChild<QTableView>(&dialog, "ACG_DA"), 1), RowStatus::Failed);
+        QCOMPARE(hover(namedChild<QTableView>(&dialog, "ACG_DA"), 1), QStringLiteral("var 2 missing"));
+        QVERIFY(namedChild<QProgressBar>(&dialog, "PB_LiveCheck")->isHidden());
 
         // The map's hover text carries the finding of each row on the position.
-        dialog.mapPage->refresh();
-        const sw::gui::DataArrayMapView* map = dialog.mapPage->mapView();
+        namedChild<sw::gui::SignalListPage>(&dialog, "TS_Map")->refresh();
+        const sw::gui::DataArrayMapView* map =
+            namedChild<sw::gui::SignalListPage>(&dialog, "TS_Map")->mapView();
         QVERIFY2(map->hoverText(10).endsWith(QStringLiteral("Live check:\nvar 1 ok true")),
                  qPrintable(map->hoverText(10)));
         QVERIFY(map->hoverText(11).endsWith(QStringLiteral("var 2 missing")));
@@ -101,11 +105,12 @@ private slots:
 
         // A row that names another server now no longer shows what the old one held; the other keeps its
         // mark.
-        const QModelIndex port =
-            dialog.variablesTable->model()->index(1, static_cast<int>(VC::VariableColumn::Port));
-        QVERIFY(dialog.variablesTable->model()->setData(port, QStringLiteral("1")));
-        QCOMPARE(status(dialog.variablesTable, 1), RowStatus::None);
-        QCOMPARE(status(dialog.variablesTable, 0), RowStatus::Ok);
+        const QModelIndex port = namedChild<QTableView>(&dialog, "ACG_DA")
+                                     ->model()
+                                     ->index(1, static_cast<int>(VC::VariableColumn::Port));
+        QVERIFY(namedChild<QTableView>(&dialog, "ACG_DA")->model()->setData(port, QStringLiteral("1")));
+        QCOMPARE(status(namedChild<QTableView>(&dialog, "ACG_DA"), 1), RowStatus::None);
+        QCOMPARE(status(namedChild<QTableView>(&dialog, "ACG_DA"), 0), RowStatus::Ok);
         QVERIFY(!map->hoverText(11).contains(QStringLiteral("Live check")));
         QCOMPARE(server.associations(), 1u);
     }
@@ -121,15 +126,16 @@ private slots:
         showLoaded(dialog);
         sw::live::LiveCheckOptions check;
         check.timeouts.request = std::chrono::milliseconds(1500);
-        dialog.liveCheckPanel->setOptions(check);
+        namedChild<sw::gui::LiveCheckPanel>(&dialog, "P_LiveCheck")->setOptions(check);
 
-        dialog.liveCheckPanel->liveCheckButton->click();
-        QTRY_COMPARE_WITH_TIMEOUT(dialog.liveCheckPanel->liveCheckProgress->value(), 1, 10000);
-        QVERIFY(dialog.liveCheckPanel->isRunning());
-        QVERIFY(dialog.liveCheckPanel->liveCheckProgress->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.liveCheckPanel->isRunning(), 10000);
-        QCOMPARE(status(dialog.variablesTable, 0), RowStatus::Ok);
-        QCOMPARE(status(dialog.variablesTable, 1), RowStatus::Unreachable);
+        namedChild<QPushButton>(&dialog, "Btn_LiveCheck")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(namedChild<QProgressBar>(&dialog, "PB_LiveCheck")->value(), 1, 10000);
+        QVERIFY(namedChild<sw::gui::LiveCheckPanel>(&dialog, "P_LiveCheck")->isRunning());
+        QVERIFY(namedChild<QProgressBar>(&dialog, "PB_LiveCheck")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!namedChild<sw::gui::LiveCheckPanel>(&dialog, "P_LiveCheck")->isRunning(),
+                                 10000);
+        QCOMPARE(status(namedChild<QTableView>(&dialog, "ACG_DA"), 0), RowStatus::Ok);
+        QCOMPARE(status(namedChild<QTableView>(&dialog, "ACG_DA"), 1), RowStatus::Unreachable);
     }
 
     void simulatesTheCatalogDevicesWhenAsked() {
@@ -148,29 +154,35 @@ private slots:
         sw::test::writeFile(project.paths.accessFile(), VC::accessFileBytes(access));
         AccessEditorWindow dialog(project.state);
         showLoaded(dialog);
-        QCOMPARE(dialog.liveCheckPanel->liveSimulateBox->text(), QStringLiteral("Simulate devices"));
+        QCOMPARE(namedChild<QCheckBox>(&dialog, "CB_LiveSimulate")->text(),
+                 QStringLiteral("Simulate devices"));
 
-        dialog.liveCheckPanel->liveSimulateBox->setChecked(true);
-        dialog.liveCheckPanel->liveCheckButton->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.liveCheckPanel->isRunning(), 10000);
-        QCOMPARE(status(dialog.variablesTable, 0), RowStatus::Ok);
-        QCOMPARE(hover(dialog.variablesTable, 0), QStringLiteral("var 1 ok 00"));
-        QCOMPARE(status(dialog.variablesTable, 1), RowStatus::Failed);
-        QCOMPARE(hover(dialog.variablesTable, 1), QStringLiteral("var 2 missing"));
+        namedChild<QCheckBox>(&dialog, "CB_LiveSimulate")->setChecked(true);
+        namedChild<QPushButton>(&dialog, "Btn_LiveCheck")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!namedChild<sw::gui::LiveCheckPanel>(&dialog, "P_LiveCheck")->isRunning(),
+                                 10000);
+        QCOMPARE(status(namedChild<QTableView>(&dialog, "ACG_DA"), 0), RowStatus::Ok);
+        QCOMPARE(hover(namedChild<QTableView>(&dialog, "ACG_DA"), 0), QStringLiteral("var 1 ok 00"));
+        QCOMPARE(status(namedChild<QTableView>(&dialog, "ACG_DA"), 1), RowStatus::Failed);
+        QCOMPARE(hover(namedChild<QTableView>(&dialog, "ACG_DA"), 1), QStringLiteral("var 2 missing"));
         // The label says that a catalog device is not simulated, and why.
-        QVERIFY(dialog.liveCheckPanel->liveCheckLabel->text().endsWith(
-            QStringLiteral("1 of the catalog's devices not simulated (point here for why)")));
-        QCOMPARE(dialog.liveCheckPanel->liveCheckLabel->toolTip(),
+        QVERIFY(
+            namedChild<QLabel>(&dialog, "L_LiveCheck")
+                ->text()
+                .endsWith(QStringLiteral("1 of the catalog's devices not simulated (point here for why)")));
+        QCOMPARE(namedChild<QLabel>(&dialog, "L_LiveCheck")->toolTip(),
                  QStringLiteral("The catalog file \"gone.icd\" does not exist"));
         // The label says that a catalog device is not simulated, and why.
-        QVERIFY(dialog.liveCheckPanel->liveCheckLabel->text().endsWith(
-            QStringLiteral("1 of the catalog's devices not simulated (point here for why)")));
-        QCOMPARE(dialog.liveCheckPanel->liveCheckLabel->toolTip(),
+        QVERIFY(
+            namedChild<QLabel>(&dialog, "L_LiveCheck")
+                ->text()
+                .endsWith(QStringLiteral("1 of the catalog's devices not simulated (point here for why)")));
+        QCOMPARE(namedChild<QLabel>(&dialog, "L_LiveCheck")->toolTip(),
                  QStringLiteral("The catalog file \"gone.icd\" does not exist"));
 
         // Turned off, the findings against the simulation go.
-        dialog.liveCheckPanel->liveSimulateBox->setChecked(false);
-        QCOMPARE(status(dialog.variablesTable, 0), RowStatus::None);
+        namedChild<QCheckBox>(&dialog, "CB_LiveSimulate")->setChecked(false);
+        QCOMPARE(status(namedChild<QTableView>(&dialog, "ACG_DA"), 0), RowStatus::None);
     }
 
     void closingTheDialogStopsACheckOnASilentServerAtOnce() {
@@ -181,20 +193,20 @@ private slots:
         AccessEditorWindow dialog(project.state);
         showLoaded(dialog);
 
-        dialog.liveCheckPanel->liveCheckButton->click();
-        QVERIFY(dialog.liveCheckPanel->isRunning());
+        namedChild<QPushButton>(&dialog, "Btn_LiveCheck")->click();
+        QVERIFY(namedChild<sw::gui::LiveCheckPanel>(&dialog, "P_LiveCheck")->isRunning());
         // The silent server holds the check for its three-second request time-out. The close returns
         // without waiting for the check's thread, which may still be about to report its end.
         QElapsedTimer closing;
         closing.start();
-        dialog.cancelButton->click();
+        namedChild<QPushButton>(&dialog, "Btn_Cancel")->click();
         QVERIFY2(closing.elapsed() < 2000, qPrintable(QString::number(closing.elapsed())));
         QVERIFY(!dialog.isVisible());
-        QVERIFY(!dialog.liveCheckPanel->isRunning());
+        QVERIFY(!namedChild<sw::gui::LiveCheckPanel>(&dialog, "P_LiveCheck")->isRunning());
         QVERIFY(sw::gui::backgroundWorkRunning() <= std::size_t{1});
         // The stopped check's thread ends on its own and leaves no mark behind.
         QTRY_COMPARE_WITH_TIMEOUT(sw::gui::backgroundWorkRunning(), std::size_t{0}, 30000);
-        QCOMPARE(status(dialog.variablesTable, 0), RowStatus::None);
+        QCOMPARE(status(namedChild<QTableView>(&dialog, "ACG_DA"), 0), RowStatus::None);
     }
 };
 

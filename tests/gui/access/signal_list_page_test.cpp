@@ -8,6 +8,7 @@
 #include "gui/access/signal_list_page.h"
 #include "support/gui/fake_file_chooser.h"
 #include "support/gui/fake_message_service.h"
+#include "support/gui/named_child.h"
 #include "test_project.h"
 #include "test_support.h"
 
@@ -27,6 +28,7 @@ using sw::test::FakeMessageService;
 namespace VC = sw::access;
 
 using Answer = sw::gui::MessageService::Answer;
+using sw::test::namedChild;
 
 namespace {
 
@@ -74,24 +76,29 @@ private slots:
         Project project;
         AccessEditorWindow dialog(project.state);
         showLoaded(dialog);
-        dialog.pages->setCurrentWidget(dialog.mapPage);
-        sw::gui::DataArrayMapView* map = dialog.mapPage->mapView();
+        namedChild<QTabWidget>(&dialog, "PC_DA_DataSet")
+            ->setCurrentWidget(namedChild<sw::gui::SignalListPage>(&dialog, "TS_Map"));
+        sw::gui::DataArrayMapView* map = namedChild<sw::gui::SignalListPage>(&dialog, "TS_Map")->mapView();
         QCOMPARE(map->map().use(10), VC::CellUse::Read);
         QCOMPARE(map->map().use(13), VC::CellUse::Free);
 
         // Row 3 moves onto position 10: both rows read into one place.
         // The view leaves out "N": its column of an attribute is the attribute's enumerator.
-        const QModelIndex position =
-            dialog.variablesTable->model()->index(2, static_cast<int>(VC::VariableColumn::Position));
-        QVERIFY(dialog.variablesTable->model()->setData(position, QStringLiteral("10")));
+        const QModelIndex position = namedChild<QTableView>(&dialog, "ACG_DA")
+                                         ->model()
+                                         ->index(2, static_cast<int>(VC::VariableColumn::Position));
+        QVERIFY(namedChild<QTableView>(&dialog, "ACG_DA")->model()->setData(position, QStringLiteral("10")));
         QTRY_COMPARE(map->map().use(10), VC::CellUse::Conflict);
         QCOMPARE(map->map().use(12), VC::CellUse::Free);
-        QVERIFY(dialog.mapPage->mapSummaryLabel->text().contains(QStringLiteral("1 with a conflict")));
+        QVERIFY(namedChild<QLabel>(&dialog, "L_MapSummary")
+                    ->text()
+                    .contains(QStringLiteral("1 with a conflict")));
         QCOMPARE(map->positionAt(map->cellRect(10).center()), std::optional<std::size_t>(10));
 
         QTest::mouseClick(map, Qt::LeftButton, {}, map->cellRect(10).center());
-        QCOMPARE(dialog.pages->currentWidget(), dialog.variablesPage);
-        QCOMPARE(dialog.variablesTable->currentIndex().row(), 0);
+        QCOMPARE(namedChild<QTabWidget>(&dialog, "PC_DA_DataSet")->currentWidget(),
+                 namedChild<QWidget>(&dialog, "TS_DA"));
+        QCOMPARE(namedChild<QTableView>(&dialog, "ACG_DA")->currentIndex().row(), 0);
     }
 
     void checkListsWarningsAndOkStillSaves() {
@@ -106,39 +113,45 @@ private slots:
         parameters.IEC61850_Client_VLAN = "5000";
         sw::writeParameterFile(project.paths.parGenFile(), parameters);
 
-        dialog.checkButton->click();
-        QCOMPARE(dialog.pages->currentWidget(), dialog.mapPage);
-        QListWidget* warnings = dialog.mapPage->warnings();
+        namedChild<QPushButton>(&dialog, "Btn_Check")->click();
+        QCOMPARE(namedChild<QTabWidget>(&dialog, "PC_DA_DataSet")->currentWidget(),
+                 namedChild<sw::gui::SignalListPage>(&dialog, "TS_Map"));
+        QListWidget* warnings = namedChild<QListWidget>(&dialog, "LB_Warnings");
         QCOMPARE(warnings->count(), 4);
         // What OK would refuse comes first, worded as OK words it; a click leads to its row.
         QCOMPARE(warnings->item(0)->text(),
                  QStringLiteral("Error row 3!! Index \"4\" names no device of the catalog (0 to 0)"));
         emit warnings->itemActivated(warnings->item(0));
-        QCOMPARE(dialog.pages->currentWidget(), dialog.variablesPage);
-        QCOMPARE(dialog.variablesTable->currentIndex().row(), 2);
+        QCOMPARE(namedChild<QTabWidget>(&dialog, "PC_DA_DataSet")->currentWidget(),
+                 namedChild<QWidget>(&dialog, "TS_DA"));
+        QCOMPARE(namedChild<QTableView>(&dialog, "ACG_DA")->currentIndex().row(), 2);
         // Then the communication parameters; their line leads to no row.
-        dialog.pages->setCurrentWidget(dialog.mapPage);
+        namedChild<QTabWidget>(&dialog, "PC_DA_DataSet")
+            ->setCurrentWidget(namedChild<sw::gui::SignalListPage>(&dialog, "TS_Map"));
         QCOMPARE(warnings->item(1)->text(), QStringLiteral("Communication parameters: the VLAN index 5000 is "
                                                            "above 4095, which no VLAN tag can carry"));
         emit warnings->itemActivated(warnings->item(1));
-        QCOMPARE(dialog.pages->currentWidget(), dialog.mapPage);
+        QCOMPARE(namedChild<QTabWidget>(&dialog, "PC_DA_DataSet")->currentWidget(),
+                 namedChild<sw::gui::SignalListPage>(&dialog, "TS_Map"));
         emit warnings->itemActivated(warnings->item(3));
-        QCOMPARE(dialog.variablesTable->currentIndex().row(), 1);
+        QCOMPARE(namedChild<QTableView>(&dialog, "ACG_DA")->currentIndex().row(), 1);
 
         // OK stops on the error and shows its cell.
-        dialog.okButton->click();
+        namedChild<QPushButton>(&dialog, "Btn_OK")->click();
         QCOMPARE(messages.shown.size(), std::size_t{1});
         QCOMPARE(messages.shown[0].text,
                  QStringLiteral("Error row 3!! Index \"4\" names no device of the catalog (0 to 0)"));
-        QCOMPARE(dialog.pages->currentWidget(), dialog.variablesPage);
-        QCOMPARE(dialog.variablesTable->currentIndex().row(), 2);
-        QCOMPARE(dialog.variablesTable->currentIndex().column(), int(VC::VariableColumn::Index));
+        QCOMPARE(namedChild<QTabWidget>(&dialog, "PC_DA_DataSet")->currentWidget(),
+                 namedChild<QWidget>(&dialog, "TS_DA"));
+        QCOMPARE(namedChild<QTableView>(&dialog, "ACG_DA")->currentIndex().row(), 2);
+        QCOMPARE(namedChild<QTableView>(&dialog, "ACG_DA")->currentIndex().column(),
+                 int(VC::VariableColumn::Index));
         messages.shown.clear();
 
         // Lint's warnings do not stop OK; the collision on position 10 is shown and saved when confirmed.
         dialog.editor().list().setVariableCell(3, VC::tableColumn(VC::VariableColumn::Index), "0");
         messages.answers = {Answer::Yes};
-        dialog.okButton->click();
+        namedChild<QPushButton>(&dialog, "Btn_OK")->click();
         QCOMPARE(messages.shown.size(), std::size_t{1});
         QVERIFY(messages.shown[0].text.contains(QStringLiteral("position 10: ")));
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
@@ -155,7 +168,7 @@ private slots:
         const std::filesystem::path csv = project.dir / "signals.csv";
         // Typed without an extension: the file gets the one its type says.
         chooser.files.push_back(QString::fromStdString((project.dir / "signals").string()));
-        dialog.exportButton->click();
+        namedChild<QPushButton>(&dialog, "Btn_Export")->click();
         // Offered first: the project's name, in its folder.
         const std::filesystem::path folder = project.state.session.activeProjectFolder;
         QCOMPARE(chooser.proposedFile,
@@ -171,23 +184,25 @@ private slots:
         sw::test::writeFile(csv, bytes);
         dialog.editor().list().setVariableCell(1, VC::tableColumn(VC::VariableColumn::Mnemonic), "changed");
         chooser.files.push_back(QString::fromStdString(csv.string()));
-        dialog.importButton->click();
+        namedChild<QPushButton>(&dialog, "Btn_Import")->click();
         QTRY_VERIFY(!dialog.busy()); // read off the interface thread
         QCOMPARE(messages.shown.size(), std::size_t{2});
         QVERIFY(messages.shown[1].text.contains(
             QStringLiteral("Error row 2!! Port must be between 0 and 65535")));
         QVERIFY(messages.shown[1].text.contains(QStringLiteral("column \"Port\"")));
-        QCOMPARE(cell(dialog.variablesTable, 0, VC::VariableColumn::Mnemonic), QStringLiteral("changed"));
+        QCOMPARE(cell(namedChild<QTableView>(&dialog, "ACG_DA"), 0, VC::VariableColumn::Mnemonic),
+                 QStringLiteral("changed"));
 
         // The exported file itself comes back in place of the edit.
         bytes.replace(bytes.find("70000"), 5, "102");
         sw::test::writeFile(csv, bytes);
         chooser.files.push_back(QString::fromStdString(csv.string()));
-        dialog.importButton->click();
+        namedChild<QPushButton>(&dialog, "Btn_Import")->click();
         QTRY_VERIFY(!dialog.busy());
         QCOMPARE(messages.shown.size(), std::size_t{2});
-        QCOMPARE(cell(dialog.variablesTable, 0, VC::VariableColumn::Mnemonic), QStringLiteral("a"));
-        QCOMPARE(dialog.variablesTable->model()->rowCount(), 3);
+        QCOMPARE(cell(namedChild<QTableView>(&dialog, "ACG_DA"), 0, VC::VariableColumn::Mnemonic),
+                 QStringLiteral("a"));
+        QCOMPARE(namedChild<QTableView>(&dialog, "ACG_DA")->model()->rowCount(), 3);
     }
 };
 

@@ -7,6 +7,7 @@
 #include "gui/shell/project_dialogs.h"
 #include "support/gui/fake_message_service.h"
 #include "support/gui/layout_checks.h"
+#include "support/gui/named_child.h"
 #include "support/gui/recording_link_opener.h"
 #include "support/gui/scripted_dialogs.h"
 #include "test_project.h"
@@ -28,6 +29,7 @@ using sw::gui::MainWindow;
 using sw::gui::MessageService;
 using sw::gui::OptionsDialog;
 using sw::test::FakeMessageService;
+using sw::test::namedChild;
 using sw::test::ScriptedDialogs;
 using sw::test::TempDir;
 
@@ -67,10 +69,20 @@ void writePicture(const std::filesystem::path& file, Qt::GlobalColor colour) {
     QVERIFY(picture.save(QString::fromStdString(file.string()), "BMP"));
 }
 
+// The picture and the name of a language slot, counted from 0 as the page shows them.
+QLabel* flagLabel(const OptionsDialog* dialog, int slot) {
+    return namedChild<QLabel>(dialog, QByteArray("I_L" + QByteArray::number(slot + 1)).constData());
+}
+QLabel* languageLabel(const OptionsDialog* dialog, int slot) {
+    return namedChild<QLabel>(dialog, QByteArray("L_L" + QByteArray::number(slot + 1)).constData());
+}
+constexpr int kLanguageSlots = 6;
+
 // The names in the six slots, "" for a hidden one, joined by commas.
 QString shownNames(const OptionsDialog& dialog) {
     QStringList names;
-    for (QLabel* label : dialog.languageLabels) {
+    for (int slot = 0; slot < kLanguageSlots; ++slot) {
+        const QLabel* label = languageLabel(&dialog, slot);
         names << (label->isVisible() ? label->text() : QString());
     }
     return names.join(QLatin1Char(','));
@@ -99,23 +111,25 @@ private slots:
         OptionsDialog dialog(fixture.state);
         dialog.show();
         QCOMPARE(shownNames(dialog), QStringLiteral("A,b,C,d,E,F"));
-        QCOMPARE(dialog.languagePageLabel->text(), QStringLiteral("Page 1 / 2"));
-        QCOMPARE(dialog.selectedLanguageLabel->text(), QStringLiteral("Selected Language : English"));
-        QVERIFY(!dialog.prevButton->isVisible());
-        QVERIFY(dialog.nextButton->isVisible());
-        QCOMPARE(dialog.pages->currentWidget(), dialog.languageTab);
+        QCOMPARE(namedChild<QLabel>(&dialog, "L_Page_Lang")->text(), QStringLiteral("Page 1 / 2"));
+        QCOMPARE(namedChild<QLabel>(&dialog, "L_Sel_Lang")->text(),
+                 QStringLiteral("Selected Language : English"));
+        QVERIFY(!namedChild<QPushButton>(&dialog, "Btn_Prev")->isVisible());
+        QVERIFY(namedChild<QPushButton>(&dialog, "Btn_Next")->isVisible());
+        QCOMPARE(namedChild<QTabWidget>(&dialog, "PC_Options")->currentWidget(),
+                 namedChild<QWidget>(&dialog, "TS_Language"));
 
-        dialog.nextButton->click();
+        namedChild<QPushButton>(&dialog, "Btn_Next")->click();
         QCOMPARE(shownNames(dialog), QStringLiteral("G,,,,,"));
-        for (std::size_t k = 1; k < 6; ++k) {
-            QVERIFY(!dialog.flagLabels[k]->isVisible());
+        for (int k = 1; k < kLanguageSlots; ++k) {
+            QVERIFY(!flagLabel(&dialog, k)->isVisible());
         }
-        QCOMPARE(dialog.languagePageLabel->text(), QStringLiteral("Page 2 / 2"));
-        QVERIFY(dialog.prevButton->isVisible());
-        QVERIFY(!dialog.nextButton->isVisible());
-        dialog.prevButton->click();
+        QCOMPARE(namedChild<QLabel>(&dialog, "L_Page_Lang")->text(), QStringLiteral("Page 2 / 2"));
+        QVERIFY(namedChild<QPushButton>(&dialog, "Btn_Prev")->isVisible());
+        QVERIFY(!namedChild<QPushButton>(&dialog, "Btn_Next")->isVisible());
+        namedChild<QPushButton>(&dialog, "Btn_Prev")->click();
         QCOMPARE(dialog.shownPage, 1);
-        QCOMPARE(dialog.languageLabels[0]->text(), QStringLiteral("A"));
+        QCOMPARE(languageLabel(&dialog, 0)->text(), QStringLiteral("A"));
     }
 
     void sixLanguagesMakeOnePageWithoutPaging() {
@@ -123,9 +137,9 @@ private slots:
         OptionsDialog dialog(fixture.state);
         dialog.show();
         QCOMPARE(shownNames(dialog), QStringLiteral("A,B,C,D,E,F"));
-        QCOMPARE(dialog.languagePageLabel->text(), QStringLiteral("Page 1 / 1"));
-        QVERIFY(!dialog.prevButton->isVisible());
-        QVERIFY(!dialog.nextButton->isVisible());
+        QCOMPARE(namedChild<QLabel>(&dialog, "L_Page_Lang")->text(), QStringLiteral("Page 1 / 1"));
+        QVERIFY(!namedChild<QPushButton>(&dialog, "Btn_Prev")->isVisible());
+        QVERIFY(!namedChild<QPushButton>(&dialog, "Btn_Next")->isVisible());
     }
 
     void noLanguageFileShowsNoSlotAndPageOneOfNone() {
@@ -133,11 +147,11 @@ private slots:
         OptionsDialog dialog(fixture.state);
         dialog.show();
         QCOMPARE(shownNames(dialog), QStringLiteral(",,,,,"));
-        QCOMPARE(dialog.languagePageLabel->text(), QStringLiteral("Page 1 / 0"));
-        QVERIFY(!dialog.prevButton->isVisible());
-        QVERIFY(dialog.nextButton->isVisible());
-        dialog.nextButton->click();
-        QCOMPARE(dialog.languagePageLabel->text(), QStringLiteral("Page 1 / 0"));
+        QCOMPARE(namedChild<QLabel>(&dialog, "L_Page_Lang")->text(), QStringLiteral("Page 1 / 0"));
+        QVERIFY(!namedChild<QPushButton>(&dialog, "Btn_Prev")->isVisible());
+        QVERIFY(namedChild<QPushButton>(&dialog, "Btn_Next")->isVisible());
+        namedChild<QPushButton>(&dialog, "Btn_Next")->click();
+        QCOMPARE(namedChild<QLabel>(&dialog, "L_Page_Lang")->text(), QStringLiteral("Page 1 / 0"));
     }
 
     void flagsFallBackToTheDefaultFlagThenToNoPicture() {
@@ -145,16 +159,16 @@ private slots:
         {
             OptionsDialog dialog(fixture.state);
             dialog.show();
-            QVERIFY(!dialog.flagLabels[0]->isVisible());
-            QVERIFY(dialog.languageLabels[0]->isVisible());
+            QVERIFY(!flagLabel(&dialog, 0)->isVisible());
+            QVERIFY(languageLabel(&dialog, 0)->isVisible());
         }
         writePicture(fixture.dir / "Alpha.bmp", Qt::red);
         writePicture(fixture.dir / "DefaultFlag.bmp", Qt::blue);
         OptionsDialog dialog(fixture.state);
         dialog.show();
-        QCOMPARE(pictureColour(dialog.flagLabels[0]), QStringLiteral("#ff0000"));
-        QCOMPARE(pictureColour(dialog.flagLabels[1]), QStringLiteral("#0000ff"));
-        QVERIFY(dialog.flagLabels[1]->isVisible());
+        QCOMPARE(pictureColour(flagLabel(&dialog, 0)), QStringLiteral("#ff0000"));
+        QCOMPARE(pictureColour(flagLabel(&dialog, 1)), QStringLiteral("#0000ff"));
+        QVERIFY(flagLabel(&dialog, 1)->isVisible());
     }
 
     void layoutShowsAFullPageWithoutOverlapInAFixedSize() {
@@ -163,16 +177,22 @@ private slots:
         OptionsDialog dialog(fixture.state);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        std::vector<QWidget*> controls = {dialog.selectedLanguageLabel, dialog.languagePageLabel,
-                                          dialog.nextButton, dialog.okButton, dialog.cancelButton};
-        controls.insert(controls.end(), dialog.flagLabels.begin(), dialog.flagLabels.end());
-        controls.insert(controls.end(), dialog.languageLabels.begin(), dialog.languageLabels.end());
+        std::vector<QWidget*> controls = {
+            namedChild<QLabel>(&dialog, "L_Sel_Lang"), namedChild<QLabel>(&dialog, "L_Page_Lang"),
+            namedChild<QPushButton>(&dialog, "Btn_Next"), namedChild<QPushButton>(&dialog, "Btn_OK"),
+            namedChild<QPushButton>(&dialog, "Btn_Cancel")};
+        for (int slot = 0; slot < kLanguageSlots; ++slot) {
+            controls.push_back(flagLabel(&dialog, slot));
+        }
+        for (int slot = 0; slot < kLanguageSlots; ++slot) {
+            controls.push_back(languageLabel(&dialog, slot));
+        }
         QCOMPARE(sw::test::layoutProblem(controls), QString());
         // Slots 1 to 3 run down the left column, 4 to 6 down the right one.
-        QVERIFY(dialog.languageLabels[1]->mapTo(&dialog, QPoint()).y() >
-                dialog.languageLabels[0]->mapTo(&dialog, QPoint()).y());
-        QVERIFY(dialog.languageLabels[3]->mapTo(&dialog, QPoint()).x() >
-                dialog.languageLabels[2]->mapTo(&dialog, QPoint()).x());
+        QVERIFY(languageLabel(&dialog, 1)->mapTo(&dialog, QPoint()).y() >
+                languageLabel(&dialog, 0)->mapTo(&dialog, QPoint()).y());
+        QVERIFY(languageLabel(&dialog, 3)->mapTo(&dialog, QPoint()).x() >
+                languageLabel(&dialog, 2)->mapTo(&dialog, QPoint()).x());
         QCOMPARE(dialog.size(), QSize(509, 373));
     }
 
@@ -182,7 +202,7 @@ private slots:
         messages.answers = {MessageService::Answer::No};
         OptionsDialog dialog(fixture.state);
         dialog.show();
-        QTest::mouseClick(dialog.languageLabels[1], Qt::LeftButton);
+        QTest::mouseClick(languageLabel(&dialog, 1), Qt::LeftButton);
         QCOMPARE(messages.texts(),
                  QStringList{QStringLiteral("Do you want to change the Language from English to Other?")});
         QVERIFY(messages.shown[0].buttons == MessageService::Buttons::YesNo);
@@ -214,45 +234,47 @@ private slots:
             }
         });
         dialog.show();
-        QVERIFY(dialog.checkUpdateLink->isHidden());
-        QVERIFY(dialog.checkUpdateButton->isEnabled());
-        dialog.checkUpdateButton->click();
+        QVERIFY(namedChild<QLabel>(&dialog, "LL_Check_Update")->isHidden());
+        QVERIFY(namedChild<QPushButton>(&dialog, "Btn_Check_Update")->isEnabled());
+        namedChild<QPushButton>(&dialog, "Btn_Check_Update")->click();
         // The window goes on while the service is asked.
         QTest::qWait(50);
-        QVERIFY(dialog.checkUpdateLink->isHidden());
+        QVERIFY(namedChild<QLabel>(&dialog, "LL_Check_Update")->isHidden());
         release = true;
-        QTRY_VERIFY(!dialog.checkUpdateLink->isHidden());
-        QCOMPARE(dialog.checkUpdateLink->text(),
+        QTRY_VERIFY(!namedChild<QLabel>(&dialog, "LL_Check_Update")->isHidden());
+        QCOMPARE(namedChild<QLabel>(&dialog, "LL_Check_Update")->text(),
                  QStringLiteral("<a href=\"%1\">New Version Available. Click Here for more Details</a>")
                      .arg(QString::fromStdString(sw::downloadPageAddress())));
-        emit dialog.checkUpdateLink->linkActivated(QString::fromStdString(sw::downloadPageAddress()));
+        emit namedChild<QLabel>(&dialog, "LL_Check_Update")
+            ->linkActivated(QString::fromStdString(sw::downloadPageAddress()));
         QCOMPARE(links.opened, QStringList{QString::fromStdString(sw::downloadPageAddress())});
 
         outcome = 1;
-        dialog.checkUpdateButton->click();
-        QTRY_COMPARE(dialog.checkUpdateLink->text(), QStringLiteral("No Update Available"));
+        namedChild<QPushButton>(&dialog, "Btn_Check_Update")->click();
+        QTRY_COMPARE(namedChild<QLabel>(&dialog, "LL_Check_Update")->text(),
+                     QStringLiteral("No Update Available"));
         // A check that could not tell says so, with its reason from the string table: never "no update".
         outcome = 2;
-        dialog.checkUpdateButton->click();
-        QTRY_COMPARE(dialog.checkUpdateLink->text(),
+        namedChild<QPushButton>(&dialog, "Btn_Check_Update")->click();
+        QTRY_COMPARE(namedChild<QLabel>(&dialog, "LL_Check_Update")->text(),
                      QStringLiteral("Could not check for a newer version (the service answered with HTTP "
                                     "status 500)."));
         outcome = 3;
-        dialog.checkUpdateButton->click();
+        namedChild<QPushButton>(&dialog, "Btn_Check_Update")->click();
         QTRY_COMPARE(
-            dialog.checkUpdateLink->text(),
+            namedChild<QLabel>(&dialog, "LL_Check_Update")->text(),
             QStringLiteral("Could not check for a newer version (the service did not answer in time)."));
         sw::test::speakItalian(fixture.state.texts);
         outcome = 2;
-        dialog.checkUpdateButton->click();
+        namedChild<QPushButton>(&dialog, "Btn_Check_Update")->click();
         QTRY_COMPARE(
-            dialog.checkUpdateLink->text(),
+            namedChild<QLabel>(&dialog, "LL_Check_Update")->text(),
             QStringLiteral("Impossibile verificare se esiste una versione più recente (il servizio ha "
                            "risposto con lo stato HTTP 500)."));
         // Each showing starts without an answer.
         dialog.hide();
         dialog.show();
-        QVERIFY(dialog.checkUpdateLink->isHidden());
+        QVERIFY(namedChild<QLabel>(&dialog, "LL_Check_Update")->isHidden());
     }
 
     void uncheckingInternetDisablesUpdateKeepsItsMarkAndTheTimerStaysOff() {
@@ -262,25 +284,27 @@ private slots:
                             "<enable_update>1</enable_update></lastinternet></Conf_Settings>");
         ScriptedDialogs dialogs([](QDialog* dialog) {
             auto* options = qobject_cast<OptionsDialog*>(dialog);
-            QVERIFY(options->enableConnectionBox->isChecked());
-            QVERIFY(options->updateBox->isEnabled());
-            QVERIFY(options->checkUpdateButton->isEnabled());
-            options->pages->setCurrentWidget(options->connectionTab);
-            options->enableConnectionBox->click();
-            QVERIFY(!options->updateBox->isEnabled());
-            QVERIFY(options->updateBox->isChecked());
-            QVERIFY(!options->checkUpdateButton->isEnabled());
-            options->okButton->click();
+            QVERIFY(namedChild<QCheckBox>(options, "CB_En_Con")->isChecked());
+            QVERIFY(namedChild<QCheckBox>(options, "CB_Update")->isEnabled());
+            QVERIFY(namedChild<QPushButton>(options, "Btn_Check_Update")->isEnabled());
+            namedChild<QTabWidget>(options, "PC_Options")
+                ->setCurrentWidget(namedChild<QWidget>(options, "TS_Con_Options"));
+            namedChild<QCheckBox>(options, "CB_En_Con")->click();
+            QVERIFY(!namedChild<QCheckBox>(options, "CB_Update")->isEnabled());
+            QVERIFY(namedChild<QCheckBox>(options, "CB_Update")->isChecked());
+            QVERIFY(!namedChild<QPushButton>(options, "Btn_Check_Update")->isEnabled());
+            namedChild<QPushButton>(options, "Btn_OK")->click();
         });
         MainWindow window(dir.path());
         window.setVersionCheck([](std::stop_token) { return answer(true); });
-        QVERIFY(window.updateTimer->isActive());
-        QCOMPARE(std::chrono::milliseconds(window.updateTimer->interval()), MainWindow::kFirstUpdateCheck);
-        window.optionsButton->click();
+        QVERIFY(namedChild<QTimer>(&window, "Timer_Update")->isActive());
+        QCOMPARE(std::chrono::milliseconds(namedChild<QTimer>(&window, "Timer_Update")->interval()),
+                 MainWindow::kFirstUpdateCheck);
+        namedChild<QToolButton>(&window, "Btn_Opz")->click();
         QCOMPARE(dialogs.opened.size(), size_t(1));
         QVERIFY(!window.state().settings.enableInternet);
         QVERIFY(window.state().settings.enableUpdateCheck);
-        QVERIFY(!window.updateTimer->isActive());
+        QVERIFY(!namedChild<QTimer>(&window, "Timer_Update")->isActive());
         const std::string saved = sw::test::readFile(dir / "Mendral.xml");
         QVERIFY(saved.find("<enable_internet>0</enable_internet><enable_update>1</enable_update>") !=
                 std::string::npos);
@@ -291,9 +315,9 @@ private slots:
         sw::test::RecordingLinkOpener links;
         ScriptedDialogs dialogs([](QDialog* dialog) {
             auto* options = qobject_cast<OptionsDialog*>(dialog);
-            options->enableConnectionBox->click();
-            options->updateBox->click();
-            options->okButton->click();
+            namedChild<QCheckBox>(options, "CB_En_Con")->click();
+            namedChild<QCheckBox>(options, "CB_Update")->click();
+            namedChild<QPushButton>(options, "Btn_OK")->click();
         });
         MainWindow window(dir.path());
         std::atomic<int> checks{0};
@@ -302,27 +326,30 @@ private slots:
             return answer(true);
         });
         window.setUpdateIntervals(100ms, 1h);
-        QVERIFY(!window.updateTimer->isActive());
-        window.optionsButton->click();
-        QVERIFY(window.updateTimer->isActive());
-        QVERIFY(!window.updateLink->isVisible());
+        QVERIFY(!namedChild<QTimer>(&window, "Timer_Update")->isActive());
+        namedChild<QToolButton>(&window, "Btn_Opz")->click();
+        QVERIFY(namedChild<QTimer>(&window, "Timer_Update")->isActive());
+        QVERIFY(!namedChild<QLabel>(&window, "LL_Update")->isVisible());
         window.show();
-        QTRY_VERIFY(window.updateLink->isVisible());
+        QTRY_VERIFY(namedChild<QLabel>(&window, "LL_Update")->isVisible());
         QCOMPARE(checks.load(), 1);
-        QVERIFY(window.updateLink->text().contains(
-            QStringLiteral(">New Version Available. Click Here for more Details<")));
-        emit window.updateLink->linkActivated(QString::fromStdString(sw::downloadPageAddress()));
+        QVERIFY(namedChild<QLabel>(&window, "LL_Update")
+                    ->text()
+                    .contains(QStringLiteral(">New Version Available. Click Here for more Details<")));
+        emit namedChild<QLabel>(&window, "LL_Update")
+            ->linkActivated(QString::fromStdString(sw::downloadPageAddress()));
         QCOMPARE(links.opened, QStringList{QString::fromStdString(sw::downloadPageAddress())});
         // Then every later interval for as long as both options stay on.
-        QVERIFY(window.updateTimer->isActive());
-        QCOMPARE(std::chrono::milliseconds(window.updateTimer->interval()), std::chrono::milliseconds(1h));
+        QVERIFY(namedChild<QTimer>(&window, "Timer_Update")->isActive());
+        QCOMPARE(std::chrono::milliseconds(namedChild<QTimer>(&window, "Timer_Update")->interval()),
+                 std::chrono::milliseconds(1h));
         QVERIFY(sw::test::readFile(dir / "Mendral.xml")
                     .find("<enable_internet>1</enable_internet><enable_update>1") != std::string::npos);
 
         // An answer that finds nothing newer takes the link away again.
         window.setVersionCheck([](std::stop_token) { return answer(false); });
         window.setUpdateIntervals(100ms, 50ms);
-        QTRY_VERIFY(!window.updateLink->isVisible());
+        QTRY_VERIFY(!namedChild<QLabel>(&window, "LL_Update")->isVisible());
         // A periodic check that fails says nothing at all, and the checks go on.
         FakeMessageService messages;
         window.setVersionCheck([&checks](std::stop_token) {
@@ -331,7 +358,7 @@ private slots:
         });
         const int before = checks.load();
         QTRY_VERIFY(checks.load() >= before + 2);
-        QVERIFY(!window.updateLink->isVisible());
+        QVERIFY(!namedChild<QLabel>(&window, "LL_Update")->isVisible());
         QVERIFY(messages.shown.empty());
     }
 
@@ -341,24 +368,27 @@ private slots:
         FakeMessageService messages;
         ScriptedDialogs dialogs([](QDialog* dialog) {
             auto* options = qobject_cast<OptionsDialog*>(dialog);
-            QCOMPARE(options->languageLabels[1]->text(), QStringLiteral("Italiano"));
-            QVERIFY(options->flagLabels[1]->isVisible());
-            QTest::mouseClick(options->flagLabels[1], Qt::LeftButton);
-            QCOMPARE(options->selectedLanguageLabel->text(), QStringLiteral("Lingua selezionata : Italiano"));
-            QCOMPARE(options->languagePageLabel->text(), QStringLiteral("Pagina 1 / 1"));
-            QCOMPARE(options->cancelButton->text(), QStringLiteral("Annulla"));
-            options->cancelButton->click();
+            QCOMPARE(languageLabel(options, 1)->text(), QStringLiteral("Italiano"));
+            QVERIFY(flagLabel(options, 1)->isVisible());
+            QTest::mouseClick(flagLabel(options, 1), Qt::LeftButton);
+            QCOMPARE(namedChild<QLabel>(options, "L_Sel_Lang")->text(),
+                     QStringLiteral("Lingua selezionata : Italiano"));
+            QCOMPARE(namedChild<QLabel>(options, "L_Page_Lang")->text(), QStringLiteral("Pagina 1 / 1"));
+            QCOMPARE(namedChild<QPushButton>(options, "Btn_Cancel")->text(), QStringLiteral("Annulla"));
+            namedChild<QPushButton>(options, "Btn_Cancel")->click();
         });
         MainWindow window(dir.path());
-        QCOMPARE(window.newProjectButton->text(), QStringLiteral("New Configuration"));
-        window.optionsButton->click();
+        QCOMPARE(namedChild<QPushButton>(&window, "Btn_New")->text(), QStringLiteral("New Configuration"));
+        namedChild<QToolButton>(&window, "Btn_Opz")->click();
         QCOMPARE(messages.texts(),
                  QStringList{QStringLiteral("Do you want to change the Language from English to Italiano?")});
-        QCOMPARE(window.newProjectButton->text(), QStringLiteral("Nuova configurazione"));
-        QCOMPARE(window.optionsButton->toolTip(), QStringLiteral("Opzioni"));
-        QCOMPARE(window.projectCaptionLabel->text(), QStringLiteral("Nessuna configurazione aperta "));
+        QCOMPARE(namedChild<QPushButton>(&window, "Btn_New")->text(), QStringLiteral("Nuova configurazione"));
+        QCOMPARE(namedChild<QToolButton>(&window, "Btn_Opz")->toolTip(), QStringLiteral("Opzioni"));
+        QCOMPARE(namedChild<QLabel>(&window, "L_Name_Conf")->text(),
+                 QStringLiteral("Nessuna configurazione aperta "));
         QCOMPARE(window.newProjectDialog()->windowTitle(), QStringLiteral("Crea nuova configurazione"));
-        QCOMPARE(window.openDialog()->cancelButton->text(), QStringLiteral("Annulla"));
+        QCOMPARE(namedChild<QPushButton>(window.openDialog(), "Btn_Cancel")->text(),
+                 QStringLiteral("Annulla"));
         QCOMPARE(window.parametersDialog()->windowTitle(), QStringLiteral("Imposta comunicazione"));
         QCOMPARE(window.optionsDialog()->windowTitle(), QStringLiteral("Opzioni del software"));
         // Cancel stored nothing: the next start is English again.
@@ -367,7 +397,7 @@ private slots:
         window.close();
         QVERIFY(sw::test::readFile(dir / "Mendral.xml").find("<language>English</language>") !=
                 std::string::npos);
-        QCOMPARE(window.newProjectButton->text(), QStringLiteral("Nuova configurazione"));
+        QCOMPARE(namedChild<QPushButton>(&window, "Btn_New")->text(), QStringLiteral("Nuova configurazione"));
     }
 
     void okStoresThePickedLanguageAtOnce() {
@@ -377,16 +407,16 @@ private slots:
         ScriptedDialogs dialogs([](QDialog* dialog) {
             auto* options = qobject_cast<OptionsDialog*>(dialog);
             options->onLanguageClicked(2);
-            options->okButton->click();
+            namedChild<QPushButton>(options, "Btn_OK")->click();
         });
         MainWindow window(dir.path());
-        window.optionsButton->click();
+        namedChild<QToolButton>(&window, "Btn_Opz")->click();
         QCOMPARE(window.state().settings.languageName, std::string("Italiano"));
         QVERIFY(sw::test::readFile(dir / "Mendral.xml").find("<language>Italiano</language>") !=
                 std::string::npos);
         // The next start comes up in the stored language.
         MainWindow next(dir.path());
-        QCOMPARE(next.newProjectButton->text(), QStringLiteral("Nuova configurazione"));
+        QCOMPARE(namedChild<QPushButton>(&next, "Btn_New")->text(), QStringLiteral("Nuova configurazione"));
     }
 };
 

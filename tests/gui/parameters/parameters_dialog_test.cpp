@@ -5,6 +5,7 @@
 #include "gui/parameters/parameters_dialog.h"
 #include "support/gui/fake_message_service.h"
 #include "support/gui/layout_checks.h"
+#include "support/gui/named_child.h"
 #include "test_project.h"
 #include "test_support.h"
 
@@ -26,6 +27,7 @@
 
 using sw::gui::ParametersDialog;
 using sw::test::FakeMessageService;
+using sw::test::namedChild;
 
 namespace {
 
@@ -53,36 +55,37 @@ private slots:
         ParametersDialog dialog(project.state);
         dialog.show();
         QCOMPARE(dialog.values(), sw::ParameterSet{});
-        QCOMPARE(dialog.serialBaudrateList->currentText(), QStringLiteral("115200"));
-        dialog.clientIp1Edit->setText(QStringLiteral("1"));
+        QCOMPARE(namedChild<QComboBox>(&dialog, "CB_Serial_Baudrate")->currentText(),
+                 QStringLiteral("115200"));
+        namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_IP1")->setText(QStringLiteral("1"));
         dialog.onCancelClicked();
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QVERIFY(!project.hasFile());
         QVERIFY(messages.shown.empty());
         // The next opening reloads, so the cancelled edit is gone.
         dialog.show();
-        QCOMPARE(dialog.clientIp1Edit->text(), QStringLiteral("192"));
+        QCOMPARE(namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_IP1")->text(), QStringLiteral("192"));
     }
 
     void theTitlePanelShowsTheProductCode() {
         Project project;
         ParametersDialog dialog(project.state);
-        QCOMPARE(dialog.softwareCodeLabel->text(),
+        QCOMPARE(namedChild<QLabel>(&dialog, "L_SW_Code")->text(),
                  QString::fromStdString(project.state.product.softwareCode));
     }
     void listsOfferTheCoreChoicesAndOnlyTheHeightChanges() {
         Project project;
         ParametersDialog dialog(project.state);
         QStringList parities;
-        for (int i = 0; i < dialog.serialParityList->count(); ++i) {
-            parities << dialog.serialParityList->itemText(i);
+        for (int i = 0; i < namedChild<QComboBox>(&dialog, "Cb_Serial_Parity")->count(); ++i) {
+            parities << namedChild<QComboBox>(&dialog, "Cb_Serial_Parity")->itemText(i);
         }
         QStringList expected;
         for (std::string_view name : sw::kSerialParityNames) {
             expected << QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
         }
         QCOMPARE(parities, expected);
-        QVERIFY(!dialog.serialBaudrateList->isEditable());
+        QVERIFY(!namedChild<QComboBox>(&dialog, "CB_Serial_Baudrate")->isEditable());
 
         dialog.show();
         const QSize size = dialog.size();
@@ -95,37 +98,40 @@ private slots:
         Project project;
         ParametersDialog dialog(project.state);
         showActive(dialog);
-        QCOMPARE(sw::test::layoutProblem({dialog.softwareCodeLabel, dialog.softwareDescriptionLabel,
-                                          dialog.clientGroup, dialog.serialGroup, dialog.okButton,
-                                          dialog.cancelButton}),
-                 QString());
-        QCOMPARE(sw::test::layoutProblem({dialog.clientIpLabel,
-                                          dialog.clientIp1Edit,
-                                          dialog.clientIp2Edit,
-                                          dialog.clientIp3Edit,
-                                          dialog.clientIp4Edit,
-                                          dialog.clientMaskLabel,
-                                          dialog.clientMask1Edit,
-                                          dialog.clientMask2Edit,
-                                          dialog.clientMask3Edit,
-                                          dialog.clientMask4Edit,
-                                          dialog.gatewayEnabledBox,
-                                          dialog.clientGateway1Edit,
-                                          dialog.clientGateway2Edit,
-                                          dialog.clientGateway3Edit,
-                                          dialog.clientGateway4Edit,
-                                          dialog.vlanLabel,
-                                          dialog.vlanEdit,
-                                          dialog.appIdLabel,
-                                          dialog.appIdEdit,
-                                          dialog.serialInterfaceLabel,
-                                          dialog.serialInterfaceList,
-                                          dialog.serialBaudrateLabel,
-                                          dialog.serialBaudrateList,
-                                          dialog.serialParityLabel,
-                                          dialog.serialParityList,
-                                          dialog.serialStopBitsLabel,
-                                          dialog.serialStopBitsList}),
+        QCOMPARE(
+            sw::test::layoutProblem(
+                {namedChild<QLabel>(&dialog, "L_SW_Code"), namedChild<QLabel>(&dialog, "L_SW_Desc"),
+                 namedChild<sw::gui::CollapsibleGroup>(&dialog, "CP_IEC61850_Client"),
+                 namedChild<sw::gui::CollapsibleGroup>(&dialog, "CP_Serial"),
+                 namedChild<QPushButton>(&dialog, "Btn_OK"), namedChild<QPushButton>(&dialog, "Btn_Cancel")}),
+            QString());
+        QCOMPARE(sw::test::layoutProblem({namedChild<QLabel>(&dialog, "L_IEC61850_Client_IP"),
+                                          namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_IP1"),
+                                          namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_IP2"),
+                                          namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_IP3"),
+                                          namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_IP4"),
+                                          namedChild<QLabel>(&dialog, "L_IEC61850_Client_SM"),
+                                          namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_SM1"),
+                                          namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_SM2"),
+                                          namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_SM3"),
+                                          namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_SM4"),
+                                          namedChild<QCheckBox>(&dialog, "CB_IEC61850_Client_En_GAT"),
+                                          namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_GAT1"),
+                                          namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_GAT2"),
+                                          namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_GAT3"),
+                                          namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_GAT4"),
+                                          namedChild<QLabel>(&dialog, "L_IEC61850_Client_VLAN"),
+                                          namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_VLAN"),
+                                          namedChild<QLabel>(&dialog, "L_IEC61850_Client_AppID"),
+                                          namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_AppID"),
+                                          namedChild<QLabel>(&dialog, "L_Serial_Serial"),
+                                          namedChild<QComboBox>(&dialog, "CB_Serial_Serial"),
+                                          namedChild<QLabel>(&dialog, "L_Serial_Baudrate"),
+                                          namedChild<QComboBox>(&dialog, "CB_Serial_Baudrate"),
+                                          namedChild<QLabel>(&dialog, "L_Serial_Parity"),
+                                          namedChild<QComboBox>(&dialog, "Cb_Serial_Parity"),
+                                          namedChild<QLabel>(&dialog, "L_Serial_StopBits"),
+                                          namedChild<QComboBox>(&dialog, "CB_Serial_StopBits")}),
                  QString());
     }
 
@@ -156,17 +162,21 @@ private slots:
         QCOMPARE(dialog.values(), set);
         // Each control shows its own value, not a neighbour's.
         const std::pair<QLineEdit*, const char*> texts[] = {
-            {dialog.clientIp1Edit, "1"},       {dialog.clientIp4Edit, "4"},
-            {dialog.clientMask1Edit, "5"},     {dialog.clientMask3Edit, "7"},
-            {dialog.clientGateway2Edit, "10"}, {dialog.clientGateway4Edit, "12"},
-            {dialog.vlanEdit, "13"},           {dialog.appIdEdit, "14"},
+            {namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_IP1"), "1"},
+            {namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_IP4"), "4"},
+            {namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_SM1"), "5"},
+            {namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_SM3"), "7"},
+            {namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_GAT2"), "10"},
+            {namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_GAT4"), "12"},
+            {namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_VLAN"), "13"},
+            {namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_AppID"), "14"},
         };
         for (const auto& [edit, value] : texts) {
             QCOMPARE(edit->text(), QLatin1String(value));
         }
-        QVERIFY(dialog.gatewayEnabledBox->isChecked());
-        QCOMPARE(dialog.serialInterfaceList->currentIndex(), 1);
-        QCOMPARE(dialog.serialBaudrateList->currentIndex(), 2);
+        QVERIFY(namedChild<QCheckBox>(&dialog, "CB_IEC61850_Client_En_GAT")->isChecked());
+        QCOMPARE(namedChild<QComboBox>(&dialog, "CB_Serial_Serial")->currentIndex(), 1);
+        QCOMPARE(namedChild<QComboBox>(&dialog, "CB_Serial_Baudrate")->currentIndex(), 2);
     }
 
     void languageSwitchKeepsTheGroupTitles() {
@@ -177,32 +187,33 @@ private slots:
         project.state.texts.Put(400, "Comunicazione");
         dialog.applyTexts();
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Comunicazione"));
-        QCOMPARE(dialog.clientIpLabel->text(), QStringLiteral("Indirizzo IP"));
-        QCOMPARE(dialog.clientGroup->title(), QStringLiteral("1. IEC61850 Client"));
+        QCOMPARE(namedChild<QLabel>(&dialog, "L_IEC61850_Client_IP")->text(), QStringLiteral("Indirizzo IP"));
+        QCOMPARE(namedChild<sw::gui::CollapsibleGroup>(&dialog, "CP_IEC61850_Client")->title(),
+                 QStringLiteral("1. IEC61850 Client"));
     }
 
     void typingAnAddressMovesThroughTheByteFields() {
         Project project;
         ParametersDialog dialog(project.state);
         showActive(dialog);
-        dialog.clientIp1Edit->clear();
-        dialog.clientIp1Edit->setFocus();
+        namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_IP1")->clear();
+        namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_IP1")->setFocus();
         QTest::keyClicks(static_cast<QWidget*>(nullptr), QStringLiteral("192.168.1.20"));
-        QCOMPARE(dialog.clientIp1Edit->text(), QStringLiteral("192"));
-        QCOMPARE(dialog.clientIp2Edit->text(), QStringLiteral("168"));
-        QCOMPARE(dialog.clientIp3Edit->text(), QStringLiteral("1"));
-        QCOMPARE(dialog.clientIp4Edit->text(), QStringLiteral("20"));
+        QCOMPARE(namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_IP1")->text(), QStringLiteral("192"));
+        QCOMPARE(namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_IP2")->text(), QStringLiteral("168"));
+        QCOMPARE(namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_IP3")->text(), QStringLiteral("1"));
+        QCOMPARE(namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_IP4")->text(), QStringLiteral("20"));
         // Onward into the mask, and at the last gateway byte the dot is swallowed where it is.
         QTest::keyClicks(static_cast<QWidget*>(nullptr), QStringLiteral(".255"));
-        QCOMPARE(dialog.clientMask1Edit->text(), QStringLiteral("255"));
-        dialog.clientGateway4Edit->setFocus();
-        dialog.clientGateway4Edit->setText(QStringLiteral("1"));
+        QCOMPARE(namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_SM1")->text(), QStringLiteral("255"));
+        namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_GAT4")->setFocus();
+        namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_GAT4")->setText(QStringLiteral("1"));
         QTest::keyClicks(static_cast<QWidget*>(nullptr), QStringLiteral(".2"));
-        QCOMPARE(dialog.clientGateway4Edit->text(), QStringLiteral("12"));
-        QCOMPARE(QApplication::focusWidget(), dialog.clientGateway4Edit);
+        QCOMPARE(namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_GAT4")->text(), QStringLiteral("12"));
+        QCOMPARE(QApplication::focusWidget(), namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_GAT4"));
         // The application identifier takes a dot like any character.
-        QTest::keyClicks(dialog.appIdEdit, QStringLiteral(".x"));
-        QCOMPARE(dialog.appIdEdit->text(), QStringLiteral("0.x"));
+        QTest::keyClicks(namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_AppID"), QStringLiteral(".x"));
+        QCOMPARE(namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_AppID")->text(), QStringLiteral("0.x"));
     }
 
     void vlanTakesOnlyDigitsAndAtMostEight() {
@@ -212,7 +223,7 @@ private slots:
         sw::writeParameterFile(project.state.session.project().parGenFile(), set);
         ParametersDialog dialog(project.state);
         showActive(dialog);
-        QLineEdit* vlan = dialog.vlanEdit;
+        QLineEdit* vlan = namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_VLAN");
         // A hand-written value is shown as it is and can be deleted.
         QCOMPARE(vlan->text(), QStringLiteral("ab"));
         vlan->setFocus();
@@ -235,23 +246,29 @@ private slots:
         const Case cases[] = {
             {"IP2 empty and SM1 out of range",
              [](ParametersDialog& d) {
-                 d.clientIp2Edit->clear();
-                 d.clientMask1Edit->setText(QStringLiteral("256"));
+                 namedChild<QLineEdit>(&d, "E_IEC61850_Client_IP2")->clear();
+                 namedChild<QLineEdit>(&d, "E_IEC61850_Client_SM1")->setText(QStringLiteral("256"));
              },
-             650, QStringLiteral(""), [](ParametersDialog& d) -> QWidget* { return d.clientIp2Edit; }},
+             650, QStringLiteral(""),
+             [](ParametersDialog& d) -> QWidget* {
+                 return namedChild<QLineEdit>(&d, "E_IEC61850_Client_IP2");
+             }},
             {"used gateway out of range",
              [](ParametersDialog& d) {
-                 d.gatewayEnabledBox->setChecked(true);
-                 d.clientGateway3Edit->setText(QStringLiteral("300"));
+                 namedChild<QCheckBox>(&d, "CB_IEC61850_Client_En_GAT")->setChecked(true);
+                 namedChild<QLineEdit>(&d, "E_IEC61850_Client_GAT3")->setText(QStringLiteral("300"));
              },
              659, QStringLiteral("300"),
-             [](ParametersDialog& d) -> QWidget* { return d.clientGateway3Edit; }},
+             [](ParametersDialog& d) -> QWidget* {
+                 return namedChild<QLineEdit>(&d, "E_IEC61850_Client_GAT3");
+             }},
             {"two stop bits with even parity",
              [](ParametersDialog& d) {
-                 d.serialParityList->setCurrentIndex(2);
-                 d.serialStopBitsList->setCurrentIndex(1);
+                 namedChild<QComboBox>(&d, "Cb_Serial_Parity")->setCurrentIndex(2);
+                 namedChild<QComboBox>(&d, "CB_Serial_StopBits")->setCurrentIndex(1);
              },
-             763, QString(), [](ParametersDialog& d) -> QWidget* { return d.serialStopBitsList; }},
+             763, QString(),
+             [](ParametersDialog& d) -> QWidget* { return namedChild<QComboBox>(&d, "CB_Serial_StopBits"); }},
         };
         for (const Case& c : cases) {
             Project project;
@@ -265,7 +282,7 @@ private slots:
             QApplication::setActiveWindow(&dialog);
             QVERIFY(QTest::qWaitForWindowActive(&dialog));
             c.edit(dialog);
-            dialog.okButton->click();
+            namedChild<QPushButton>(&dialog, "Btn_OK")->click();
             QString expected = QStringLiteral("message %1").arg(c.message);
             if (!c.typed.isNull()) {
                 expected += QStringLiteral("\nTyped: \"%1\"").arg(c.typed);
@@ -288,8 +305,8 @@ private slots:
         FakeMessageService messages;
         ParametersDialog dialog(project.state);
         dialog.show();
-        dialog.clientIp3Edit->setText(QStringLiteral("300"));
-        dialog.okButton->click();
+        namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_IP3")->setText(QStringLiteral("300"));
+        namedChild<QPushButton>(&dialog, "Btn_OK")->click();
         QCOMPARE(messages.texts().size(), 1);
         QVERIFY2(messages.texts().front().endsWith(QStringLiteral("\nInserito: \"300\"")),
                  qPrintable(messages.texts().front()));
@@ -301,13 +318,13 @@ private slots:
         FakeMessageService messages;
         ParametersDialog dialog(project.state);
         dialog.show();
-        dialog.clientIp1Edit->setText(QStringLiteral("010"));
-        dialog.clientGateway1Edit->setText(QStringLiteral("abc"));
-        dialog.vlanEdit->setText(QStringLiteral("12345678"));
-        dialog.appIdEdit->setText(QStringLiteral(" 7"));
-        dialog.serialStopBitsList->setCurrentIndex(1);
-        dialog.serialInterfaceList->setCurrentIndex(1);
-        dialog.okButton->click();
+        namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_IP1")->setText(QStringLiteral("010"));
+        namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_GAT1")->setText(QStringLiteral("abc"));
+        namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_VLAN")->setText(QStringLiteral("12345678"));
+        namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_AppID")->setText(QStringLiteral(" 7"));
+        namedChild<QComboBox>(&dialog, "CB_Serial_StopBits")->setCurrentIndex(1);
+        namedChild<QComboBox>(&dialog, "CB_Serial_Serial")->setCurrentIndex(1);
+        namedChild<QPushButton>(&dialog, "Btn_OK")->click();
         QVERIFY(messages.shown.empty());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
 
@@ -329,9 +346,9 @@ private slots:
         FakeMessageService messages;
         ParametersDialog dialog(project.state);
         dialog.show();
-        QCOMPARE(dialog.serialInterfaceList->currentText(), QStringLiteral("RS232"));
-        QCOMPARE(dialog.serialBaudrateList->currentIndex(), -1);
-        QVERIFY(dialog.gatewayEnabledBox->isChecked());
+        QCOMPARE(namedChild<QComboBox>(&dialog, "CB_Serial_Serial")->currentText(), QStringLiteral("RS232"));
+        QCOMPARE(namedChild<QComboBox>(&dialog, "CB_Serial_Baudrate")->currentIndex(), -1);
+        QVERIFY(namedChild<QCheckBox>(&dialog, "CB_IEC61850_Client_En_GAT")->isChecked());
         dialog.onOkClicked();
         QVERIFY(messages.shown.empty());
         const std::string file = project.file();
@@ -352,7 +369,7 @@ private slots:
         dialog.show();
         QCOMPARE(messages.shown.size(), size_t(1));
         QVERIFY(messages.texts().front().contains(QStringLiteral("ParGen.xml")));
-        QCOMPARE(dialog.clientIp4Edit->text(), QStringLiteral("77"));
+        QCOMPARE(namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_IP4")->text(), QStringLiteral("77"));
         // Confirming replaces the unreadable file.
         dialog.onOkClicked();
         QCOMPARE(project.file(), sw::parameterFileBytes(set));
@@ -364,20 +381,20 @@ private slots:
         project.state.session.activeProjectFolder = project.dir.path() / "gone";
         ParametersDialog dialog(project.state);
         dialog.show();
-        dialog.clientIp3Edit->setText(QStringLiteral("5"));
-        dialog.okButton->click();
+        namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_IP3")->setText(QStringLiteral("5"));
+        namedChild<QPushButton>(&dialog, "Btn_OK")->click();
         QCOMPARE(messages.shown.size(), size_t(1));
         QVERIFY(messages.texts().front().contains(QStringLiteral("ParGen.xml")));
         QVERIFY(dialog.isVisible());
         QVERIFY(dialog.result() != QDialog::Accepted);
-        QCOMPARE(dialog.clientIp3Edit->text(), QStringLiteral("5"));
+        QCOMPARE(namedChild<QLineEdit>(&dialog, "E_IEC61850_Client_IP3")->text(), QStringLiteral("5"));
     }
 
     void tabRunsFromTheButtonsThroughBothGroups() {
         Project project;
         ParametersDialog dialog(project.state);
         showActive(dialog);
-        dialog.okButton->setFocus();
+        namedChild<QPushButton>(&dialog, "Btn_OK")->setFocus();
         QStringList visited{QApplication::focusWidget()->objectName()};
         for (int i = 0; i < 20; ++i) {
             QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Tab);
@@ -400,11 +417,11 @@ private slots:
         ParametersDialog dialog(project.state);
         dialog.resize(460, 200);
         showActive(dialog);
-        QScrollBar* bar = dialog.CPG->verticalScrollBar();
+        QScrollBar* bar = namedChild<QScrollArea>(&dialog, "CPG")->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
         const int lines = QGuiApplication::styleHints()->wheelScrollLines();
-        QComboBox* list = dialog.serialInterfaceList;
-        dialog.CPG->ensureWidgetVisible(list);
+        QComboBox* list = namedChild<QComboBox>(&dialog, "CB_Serial_Serial");
+        namedChild<QScrollArea>(&dialog, "CPG")->ensureWidgetVisible(list);
         const int start = bar->value();
         QVERIFY(start > 0);
         // The pointer stays put while the fields move under it.

@@ -1,3 +1,5 @@
+#include "core/image/image_builder.h"
+#include "gui/common/background_job.h"
 #include "gui/parameters/parameters_dialog.h"
 #include "gui/shell/about_box.h"
 #include "gui/shell/main_window.h"
@@ -5,10 +7,12 @@
 #include "gui/update/update_dialog.h"
 #include "support/gui/fake_message_service.h"
 #include "support/gui/layout_checks.h"
+#include "support/gui/named_child.h"
 #include "support/gui/recording_link_opener.h"
 #include "support/gui/scripted_dialogs.h"
 #include "test_support.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
@@ -21,10 +25,14 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <future>
 
 using sw::gui::MainWindow;
 using sw::test::FakeMessageService;
+using sw::test::namedChild;
 using sw::test::ScriptedDialogs;
 
 namespace {
@@ -60,10 +68,10 @@ private slots:
         FakeMessageService messages;
         ScriptedDialogs dialogs;
         MainWindow window(dir.path());
-        QCOMPARE(window.projectCaptionLabel->text(), tableText(window, 9));
-        QCOMPARE(window.projectNameLabel->text(), tableText(window, 10));
-        window.parametersButton->click();
-        window.updateDeviceButton->click();
+        QCOMPARE(namedChild<QLabel>(&window, "L_Name_Conf")->text(), tableText(window, 9));
+        QCOMPARE(namedChild<QLabel>(&window, "L_Name_Conf_L2")->text(), tableText(window, 10));
+        namedChild<QPushButton>(&window, "Btn_Prm_Gen")->click();
+        namedChild<QPushButton>(&window, "Btn_CreateBin")->click();
         QCOMPARE(messages.texts(), QStringList(2, tableText(window, 18)));
         QVERIFY(messages.shown[0].icon == sw::gui::MessageService::Icon::Error);
         QVERIFY(dialogs.opened.empty());
@@ -79,9 +87,12 @@ private slots:
         MainWindow window(dir.path());
         QVERIFY(window.state().session.projectActive());
         for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
-                 window.aboutButton, window.optionsButton, window.closeButton, window.newProjectButton,
-                 window.openProjectButton, window.parametersButton, window.accessButton,
-                 window.updateDeviceButton}) {
+                 namedChild<QToolButton>(&window, "Btn_Info"), namedChild<QToolButton>(&window, "Btn_Opz"),
+                 namedChild<QToolButton>(&window, "Btn_Close"), namedChild<QPushButton>(&window, "Btn_New"),
+                 namedChild<QPushButton>(&window, "Btn_Open"),
+                 namedChild<QPushButton>(&window, "Btn_Prm_Gen"),
+                 namedChild<QPushButton>(&window, "Btn_IEC61850_Client"),
+                 namedChild<QPushButton>(&window, "Btn_CreateBin")}) {
             QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
         }
     }
@@ -92,24 +103,25 @@ private slots:
         std::filesystem::create_directories(dir / "PROJECTS" / "Aaa");
         ScriptedDialogs dialogs([](QDialog* dialog) {
             if (auto* created = qobject_cast<sw::gui::NewProjectDialog*>(dialog)) {
-                QCOMPARE(created->projectNameEdit->text(), QString());
-                QTest::keyClicks(created->projectNameEdit, QStringLiteral("plant"));
-                QTest::keyClick(created->projectNameEdit, Qt::Key_Return);
+                QCOMPARE(namedChild<QLineEdit>(created, "E_New_Proj")->text(), QString());
+                QTest::keyClicks(namedChild<QLineEdit>(created, "E_New_Proj"), QStringLiteral("plant"));
+                QTest::keyClick(namedChild<QLineEdit>(created, "E_New_Proj"), Qt::Key_Return);
             } else if (auto* open = qobject_cast<sw::gui::OpenProjectDialog*>(dialog)) {
-                QCOMPARE(open->ListBox1->count(), 2);
-                QCOMPARE(open->ListBox1->currentItem()->text(), QStringLiteral("plant"));
-                open->okButton->click();
+                QCOMPARE(namedChild<QListWidget>(open, "ListBox1")->count(), 2);
+                QCOMPARE(namedChild<QListWidget>(open, "ListBox1")->currentItem()->text(),
+                         QStringLiteral("plant"));
+                namedChild<QPushButton>(open, "Btn_OK")->click();
             }
         });
         MainWindow window(dir.path());
-        window.newProjectButton->click();
+        namedChild<QPushButton>(&window, "Btn_New")->click();
         QVERIFY(messages.shown.empty());
         QVERIFY(std::filesystem::is_directory(dir / "PROJECTS" / "plant" / "bin"));
-        QCOMPARE(window.projectCaptionLabel->text(), tableText(window, 11));
-        QCOMPARE(window.projectNameLabel->text(), QStringLiteral("plant"));
-        window.openProjectButton->click();
+        QCOMPARE(namedChild<QLabel>(&window, "L_Name_Conf")->text(), tableText(window, 11));
+        QCOMPARE(namedChild<QLabel>(&window, "L_Name_Conf_L2")->text(), QStringLiteral("plant"));
+        namedChild<QPushButton>(&window, "Btn_Open")->click();
         QCOMPARE(dialogs.opened.size(), size_t(2));
-        window.parametersButton->click();
+        namedChild<QPushButton>(&window, "Btn_Prm_Gen")->click();
         QCOMPARE(dialogs.opened.size(), size_t(3));
         QVERIFY(qobject_cast<sw::gui::ParametersDialog*>(dialogs.opened.back()) != nullptr);
         QCOMPARE(QString::fromStdString(window.state().session.activeProjectName), QStringLiteral("plant"));
@@ -121,15 +133,15 @@ private slots:
         sw::gui::NewProjectDialog* seen = nullptr;
         ScriptedDialogs dialogs([&seen](QDialog* dialog) {
             seen = qobject_cast<sw::gui::NewProjectDialog*>(dialog);
-            QTest::keyClicks(seen->projectNameEdit, QStringLiteral("../evil"));
-            seen->okButton->click();
+            QTest::keyClicks(namedChild<QLineEdit>(seen, "E_New_Proj"), QStringLiteral("../evil"));
+            namedChild<QPushButton>(seen, "Btn_OK")->click();
             QVERIFY(seen->isVisible());
-            seen->cancelButton->click();
+            namedChild<QPushButton>(seen, "Btn_Cancel")->click();
         });
         MainWindow window(dir.path());
-        window.newProjectButton->click();
+        namedChild<QPushButton>(&window, "Btn_New")->click();
         QCOMPARE(messages.texts(), QStringList{tableText(window, 105)});
-        QCOMPARE(seen->projectNameEdit->text(), QStringLiteral("../evil"));
+        QCOMPARE(namedChild<QLineEdit>(seen, "E_New_Proj")->text(), QStringLiteral("../evil"));
         QVERIFY(!std::filesystem::exists(dir / "evil"));
         QVERIFY(!window.state().session.projectActive());
     }
@@ -138,9 +150,9 @@ private slots:
         sw::test::TempDir dir;
         ScriptedDialogs dialogs([](QDialog* dialog) { dialog->accept(); });
         MainWindow window(dir.path());
-        window.openProjectButton->click();
+        namedChild<QPushButton>(&window, "Btn_Open")->click();
         QVERIFY(!window.state().session.projectActive());
-        QCOMPARE(window.projectNameLabel->text(), tableText(window, 10));
+        QCOMPARE(namedChild<QLabel>(&window, "L_Name_Conf_L2")->text(), tableText(window, 10));
     }
 
     void aLanguageChangeReachesTheDialogsButNotTheProductCaption() {
@@ -159,12 +171,12 @@ private slots:
         ScriptedDialogs dialogs([](QDialog* dialog) {
             auto* about = qobject_cast<sw::gui::AboutDialog*>(dialog);
             QVERIFY(about != nullptr);
-            QTest::mouseClick(about->makerLink, Qt::LeftButton);
-            about->okButton->click();
+            QTest::mouseClick(namedChild<QLabel>(about, "Label4"), Qt::LeftButton);
+            namedChild<QPushButton>(about, "LbButton1")->click();
         });
         MainWindow window(dir.path());
-        QTest::mouseClick(window.makerLink, Qt::LeftButton);
-        window.aboutButton->click();
+        QTest::mouseClick(namedChild<QLabel>(&window, "L_Brantis"), Qt::LeftButton);
+        namedChild<QToolButton>(&window, "Btn_Info")->click();
         QCOMPARE(dialogs.opened.size(), size_t(1));
         QCOMPARE(links.opened, QStringList(2, sw::gui::makerHomePage()));
         QVERIFY(links.opened[0].endsWith(QStringLiteral("/HOME/default.asp?frompg=SW40512")));
@@ -176,11 +188,11 @@ private slots:
         MainWindow window(dir.path());
         window.state().product.softwareCode = "CODE";
         window.state().product.softwareDescription = "DESCRIPTION";
-        window.aboutButton->click();
+        namedChild<QToolButton>(&window, "Btn_Info")->click();
         auto* about = window.aboutBox();
-        QCOMPARE(about->softwareCodeLabel->text(), QStringLiteral("CODE"));
-        QCOMPARE(about->descriptionLabel->text(), QStringLiteral("DESCRIPTION"));
-        QVERIFY(!about->versionLabel->text().isEmpty());
+        QCOMPARE(namedChild<QLabel>(about, "Label9")->text(), QStringLiteral("CODE"));
+        QCOMPARE(namedChild<QLabel>(about, "Label2")->text(), QStringLiteral("DESCRIPTION"));
+        QVERIFY(!namedChild<QLabel>(about, "Label10")->text().isEmpty());
     }
 
     void layoutShowsEveryControlWithoutOverlap() {
@@ -188,17 +200,29 @@ private slots:
         MainWindow window(dir.path());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCOMPARE(sw::test::layoutProblem(
-                     {window.softwareCodeLabel, window.softwareDescriptionLabel, window.aboutButton,
-                      window.optionsButton, window.closeButton, window.beginLabel, window.projectFrame,
-                      window.step1Label, window.newProjectButton, window.openProjectButton, window.step2Label,
-                      window.parametersButton, window.step3Label, window.accessButton, window.step4Label,
-                      window.updateDeviceButton, window.makerLink, window.stepsRule}),
-                 QString());
+        QCOMPARE(
+            sw::test::layoutProblem(
+                {namedChild<QLabel>(&window, "L_SW_Code"), namedChild<QLabel>(&window, "L_SW_Desc"),
+                 namedChild<QToolButton>(&window, "Btn_Info"), namedChild<QToolButton>(&window, "Btn_Opz"),
+                 namedChild<QToolButton>(&window, "Btn_Close"), namedChild<QLabel>(&window, "L_Begin"),
+                 namedChild<QFrame>(&window, "Shape2"), namedChild<QLabel>(&window, "L_Step_1"),
+                 namedChild<QPushButton>(&window, "Btn_New"), namedChild<QPushButton>(&window, "Btn_Open"),
+                 namedChild<QLabel>(&window, "L_Step_2"), namedChild<QPushButton>(&window, "Btn_Prm_Gen"),
+                 namedChild<QLabel>(&window, "L_Step_3"),
+                 namedChild<QPushButton>(&window, "Btn_IEC61850_Client"),
+                 namedChild<QLabel>(&window, "L_Step_4"), namedChild<QPushButton>(&window, "Btn_CreateBin"),
+                 namedChild<QLabel>(&window, "L_Brantis"), namedChild<QFrame>(&window, "Shape1")}),
+            QString());
         // The two project lines sit inside their frame, one under the other.
-        QCOMPARE(sw::test::layoutProblem({window.projectCaptionLabel, window.projectNameLabel}), QString());
-        QVERIFY(window.projectFrame->geometry().contains(window.projectCaptionLabel->geometry()));
-        QVERIFY(window.projectFrame->geometry().contains(window.projectNameLabel->geometry()));
+        QCOMPARE(sw::test::layoutProblem({namedChild<QLabel>(&window, "L_Name_Conf"),
+                                          namedChild<QLabel>(&window, "L_Name_Conf_L2")}),
+                 QString());
+        QVERIFY(namedChild<QFrame>(&window, "Shape2")
+                    ->geometry()
+                    .contains(namedChild<QLabel>(&window, "L_Name_Conf")->geometry()));
+        QVERIFY(namedChild<QFrame>(&window, "Shape2")
+                    ->geometry()
+                    .contains(namedChild<QLabel>(&window, "L_Name_Conf_L2")->geometry()));
         // Fixed in size.
         const QSize size = window.size();
         window.resize(size + QSize(100, 100));
@@ -217,8 +241,8 @@ private slots:
         const sw::ProjectPaths paths = window.state().session.project();
 
         sw::test::writeFile(paths.parGenFile(), "<Par_Gen><IEC61850_Client_IP1>");
-        window.updateDeviceButton->click();
-        QCOMPARE(messages.shown.size(), size_t(1));
+        namedChild<QPushButton>(&window, "Btn_CreateBin")->click();
+        QTRY_COMPARE(messages.shown.size(), size_t(1));
         QVERIFY(messages.shown[0].icon == sw::gui::MessageService::Icon::Error);
         QVERIFY(messages.shown[0].text.contains(QStringLiteral("ParGen.xml")));
         QVERIFY(!std::filesystem::exists(paths.parameterImage()));
@@ -228,13 +252,83 @@ private slots:
 
         // Built: the update dialog opens in its Ethernet mode.
         std::filesystem::remove(paths.parGenFile());
-        window.updateDialog()->connectionMode = 0;
-        window.updateDeviceButton->click();
+        window.updateDialog()->setConnectionMode(sw::gui::UpdateDialog::ConnectionMode::None);
+        namedChild<QPushButton>(&window, "Btn_CreateBin")->click();
+        QTRY_COMPARE(dialogs.opened.size(), size_t(1));
         QCOMPARE(messages.shown.size(), size_t(1));
         QCOMPARE(std::filesystem::file_size(paths.parameterImage()), std::uintmax_t(2048));
         QCOMPARE(std::filesystem::file_size(paths.variableImage()), std::uintmax_t(24));
         QCOMPARE(dialogs.opened, std::vector<QDialog*>{window.updateDialog()});
-        QCOMPARE(window.updateDialog()->connectionMode, 1);
+        QVERIFY(window.updateDialog()->connectionMode() == sw::gui::UpdateDialog::ConnectionMode::Ethernet);
+    }
+
+    void updateDeviceBuildsTheImagesOffTheInterfaceThread() {
+        sw::test::TempDir dir;
+        std::filesystem::create_directories(dir / "PROJECTS" / "P" / "bin");
+        sw::test::writeFile(
+            dir / "Mendral.xml",
+            "<Conf_Settings><lastproj><projectname>P</projectname></lastproj></Conf_Settings>");
+        FakeMessageService messages;
+        ScriptedDialogs dialogs;
+        MainWindow window(dir.path());
+        window.show();
+        const sw::ProjectPaths paths = window.state().session.project();
+        auto* updateDevice = namedChild<QPushButton>(&window, "Btn_CreateBin");
+
+        // Each build waits until the test lets it go, and says on which thread it ran.
+        struct Build {
+            std::promise<void> release;
+            std::shared_future<void> released = release.get_future().share();
+            std::atomic<bool> started = false;
+            std::atomic<bool> onInterfaceThread = true;
+        };
+        const auto holdBuilds = [&window](Build& build) {
+            window.setImageBuild([&build](const sw::ProjectPaths& project, char separator) {
+                build.onInterfaceThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+                build.started = true;
+                // Bounded, so that a build run on the interface thread fails the test instead of hanging it.
+                build.released.wait_for(std::chrono::seconds(10));
+                return sw::buildImages(project.parGenFile(), project.accessFile(), separator);
+            });
+        };
+
+        // The window goes on handling events while the build waits, shows it is busy and opens the
+        // update dialog only once the images are written.
+        Build first;
+        holdBuilds(first);
+        updateDevice->click();
+        QTRY_VERIFY(first.started);
+        QVERIFY(!first.onInterfaceThread);
+        bool ticked = false;
+        QTimer::singleShot(0, &window, [&ticked] { ticked = true; });
+        QTRY_VERIFY(ticked);
+        QVERIFY(!updateDevice->isEnabled());
+        QVERIFY(QApplication::overrideCursor() != nullptr);
+        updateDevice->click(); // no second build while one runs
+        QVERIFY(dialogs.opened.empty());
+        first.release.set_value();
+        QTRY_COMPARE(dialogs.opened, std::vector<QDialog*>{window.updateDialog()});
+        QCOMPARE(std::filesystem::file_size(paths.parameterImage()), std::uintmax_t(2048));
+        QVERIFY(updateDevice->isEnabled());
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QVERIFY(messages.shown.empty());
+
+        // Closing the window gives the build up: no dialog opens and no image is written.
+        std::filesystem::remove(paths.parameterImage());
+        std::filesystem::remove(paths.variableImage());
+        Build second;
+        holdBuilds(second);
+        updateDevice->click();
+        QTRY_VERIFY(second.started);
+        window.close();
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        second.release.set_value();
+        QTRY_COMPARE(sw::gui::backgroundWorkRunning(), std::size_t{0});
+        QCoreApplication::processEvents();
+        QCOMPARE(dialogs.opened.size(), std::size_t{1});
+        QVERIFY(!std::filesystem::exists(paths.parameterImage()));
+        QVERIFY(!std::filesystem::exists(paths.variableImage()));
+        QVERIFY(messages.shown.empty());
     }
 
     void updateRunsTheUpdaterBesideTheProgramAndKeepsTheWindowPainted() {
@@ -263,20 +357,21 @@ private slots:
             boot->setAddressChecker([](const std::string&, std::stop_token) {
                 sw::AddressCheckResult answered;
                 answered.outcome = sw::AddressCheck::Answered;
-                answered.replyState = 1;
+                answered.replyState = sw::ReplyState::Answered;
                 return answered;
             });
-            boot->ip1Edit->setText(QStringLiteral("127"));
-            boot->ip2Edit->setText(QStringLiteral("0"));
-            boot->ip3Edit->setText(QStringLiteral("0"));
-            boot->ip4Edit->setText(QStringLiteral("1"));
-            boot->updateButton->click();
+            namedChild<QLineEdit>(boot, "E_IP1")->setText(QStringLiteral("127"));
+            namedChild<QLineEdit>(boot, "E_IP2")->setText(QStringLiteral("0"));
+            namedChild<QLineEdit>(boot, "E_IP3")->setText(QStringLiteral("0"));
+            namedChild<QLineEdit>(boot, "E_IP4")->setText(QStringLiteral("1"));
+            namedChild<QPushButton>(boot, "Btn_Update")->click();
             QTRY_VERIFY(boot->busy());
             QTimer::singleShot(10, boot, [&ticked] { ticked = true; });
             QTRY_VERIFY_WITH_TIMEOUT(!boot->busy(), 10000);
         });
         MainWindow window(dir.path());
-        window.updateDeviceButton->click();
+        namedChild<QPushButton>(&window, "Btn_CreateBin")->click();
+        QTRY_COMPARE(dialogs.opened.size(), std::size_t{1});
         QVERIFY(ticked);
         // The updater's end is said in the window, with what it printed last.
         QCOMPARE(messages.shown.size(), std::size_t{1});
@@ -304,7 +399,7 @@ private slots:
             MainWindow window(dir.path());
             window.state().settings.lastIpAddress = "10.1.2.3";
             window.show();
-            window.closeButton->click();
+            namedChild<QToolButton>(&window, "Btn_Close")->click();
             status = window.exitStatus();
         }
         QCOMPARE(status, 0);

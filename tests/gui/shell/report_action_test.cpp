@@ -2,9 +2,11 @@
 #include "gui/shell/main_window.h"
 #include "support/gui/fake_message_service.h"
 #include "support/gui/layout_checks.h"
+#include "support/gui/named_child.h"
 #include "support/gui/recording_link_opener.h"
 #include "test_support.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -13,6 +15,7 @@
 #include <filesystem>
 
 using sw::gui::MainWindow;
+using sw::test::namedChild;
 
 class ReportActionTest : public QObject {
     Q_OBJECT
@@ -24,7 +27,7 @@ private slots:
         MainWindow window(dir.path());
 
         // Without a project: the usual message and nothing opened.
-        window.reportButton->click();
+        namedChild<QPushButton>(&window, "Btn_Report")->click();
         QCOMPARE(messages.shown.size(), std::size_t{1});
         QVERIFY(links.opened.isEmpty());
 
@@ -32,7 +35,7 @@ private slots:
         const std::filesystem::path project = dir / "PROJECTS" / sw::pathFromUtf8("Bay 7 \u00dc");
         std::filesystem::create_directories(project);
         window.state().session.activeProjectFolder = project;
-        window.reportButton->click();
+        namedChild<QPushButton>(&window, "Btn_Report")->click();
         QTRY_COMPARE(links.opened.size(), 1);
         QCOMPARE(messages.shown.size(), std::size_t{1});
         const std::filesystem::path report = project / "Commissioning_Report.html";
@@ -49,8 +52,11 @@ private slots:
         MainWindow window(dir.path());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCOMPARE(sw::test::layoutProblem({window.step4Label, window.updateDeviceButton, window.reportButton,
-                                          window.makerLink, window.stepsRule}),
+        QCOMPARE(sw::test::layoutProblem({namedChild<QLabel>(&window, "L_Step_4"),
+                                          namedChild<QPushButton>(&window, "Btn_CreateBin"),
+                                          namedChild<QPushButton>(&window, "Btn_Report"),
+                                          namedChild<QLabel>(&window, "L_Brantis"),
+                                          namedChild<QFrame>(&window, "Shape1")}),
                  QString());
     }
 };

@@ -4,6 +4,7 @@
 #include "gui/update/update_dialog.h"
 #include "support/gui/fake_message_service.h"
 #include "support/gui/layout_checks.h"
+#include "support/gui/named_child.h"
 #include "test_project.h"
 #include "test_support.h"
 
@@ -21,8 +22,10 @@
 #include <memory>
 
 using sw::AddressCheck;
+using sw::ReplyState;
 using sw::gui::UpdateDialog;
 using sw::test::FakeMessageService;
+using sw::test::namedChild;
 
 namespace {
 
@@ -45,18 +48,20 @@ struct Update {
             });
     }
     // Every check answers at once with the given outcome, and is counted.
-    void checksGive(AddressCheck outcome, int pingRes) {
-        dialog->setAddressChecker([this, outcome, pingRes](const std::string& host, std::stop_token) {
+    void checksGive(AddressCheck outcome, ReplyState replyState) {
+        dialog->setAddressChecker([this, outcome, replyState](const std::string& host, std::stop_token) {
             checkedHosts.push_back(host);
             sw::AddressCheckResult result;
             result.outcome = outcome;
-            result.replyState = pingRes;
+            result.replyState = replyState;
             result.requests = 3;
             return result;
         });
     }
     void typeAddress(const std::array<const char*, 4>& bytes) {
-        QLineEdit* edits[] = {dialog->ip1Edit, dialog->ip2Edit, dialog->ip3Edit, dialog->ip4Edit};
+        QLineEdit* edits[] = {
+            namedChild<QLineEdit>(dialog.get(), "E_IP1"), namedChild<QLineEdit>(dialog.get(), "E_IP2"),
+            namedChild<QLineEdit>(dialog.get(), "E_IP3"), namedChild<QLineEdit>(dialog.get(), "E_IP4")};
         for (std::size_t i = 0; i < 4; ++i) {
             edits[i]->setText(QString::fromUtf8(bytes[i]));
         }
@@ -64,8 +69,10 @@ struct Update {
     QString text(int index) const { return QString::fromStdString(state.texts.Get(index)); }
     // The four fields, joined with "|".
     QString fields() const {
-        return QStringList{dialog->ip1Edit->text(), dialog->ip2Edit->text(), dialog->ip3Edit->text(),
-                           dialog->ip4Edit->text()}
+        return QStringList{namedChild<QLineEdit>(dialog.get(), "E_IP1")->text(),
+                           namedChild<QLineEdit>(dialog.get(), "E_IP2")->text(),
+                           namedChild<QLineEdit>(dialog.get(), "E_IP3")->text(),
+                           namedChild<QLineEdit>(dialog.get(), "E_IP4")->text()}
             .join(QLatin1Char('|'));
     }
     bool jobWritten() const { return std::filesystem::exists(sw::jobFile(dir.path())); }
@@ -87,12 +94,12 @@ private slots:
     void answeredCheckRemembersWritesTheJobAndWaitsForTheUpdater() {
         Update update;
         FakeMessageService messages;
-        update.checksGive(AddressCheck::Answered, 1);
+        update.checksGive(AddressCheck::Answered, ReplyState::Answered);
         update.dialog->show();
         update.typeAddress({"0192", "168", "002", "010"});
-        update.dialog->updateOptionsList->setCurrentIndex(2);
-        update.dialog->readBackBox->setChecked(false);
-        update.dialog->updateButton->click();
+        namedChild<QComboBox>(update.dialog.get(), "CB_Update_Options")->setCurrentIndex(2);
+        namedChild<QCheckBox>(update.dialog.get(), "CB_Update_Option_Read_Back")->setChecked(false);
+        namedChild<QPushButton>(update.dialog.get(), "Btn_Update")->click();
         QTRY_COMPARE(update.started.size(), size_t(1));
         // Leading zeros are read as decimal and dropped once: the address pinged is the one remembered and
         // written into the job.
@@ -113,7 +120,7 @@ private slots:
                 std::string::npos);
 
         // While the updater runs no second update starts; the dialog stays open throughout.
-        QVERIFY(!update.dialog->updateButton->isEnabled());
+        QVERIFY(!namedChild<QPushButton>(update.dialog.get(), "Btn_Update")->isEnabled());
         update.dialog->onUpdateClicked();
         QTest::qWait(20);
         QCOMPARE(update.checkedHosts.size(), size_t(1));
@@ -123,13 +130,13 @@ private slots:
         sw::test::writeFile(update.outputFile,
                             "Operation 1 of 2: send the firmware\nOperation 2 of 2: send the "
                             "variable image\n");
-        QTRY_COMPARE(update.dialog->statusLabel->text(),
+        QTRY_COMPARE(namedChild<QLabel>(update.dialog.get(), "L_Status")->text(),
                      QStringLiteral("Updating … Operation 2 of 2: send the variable image"));
         sw::platform::StartProgramResult ended;
         ended.started = ended.ended = true;
         ended.exitCode = 0;
         update.endProgram(ended);
-        QVERIFY(update.dialog->updateButton->isEnabled());
+        QVERIFY(namedChild<QPushButton>(update.dialog.get(), "Btn_Update")->isEnabled());
         QVERIFY(update.dialog->isVisible());
         QCOMPARE(messages.texts(),
                  QStringList{QStringLiteral("The update ended successfully.\n\nIts last lines:\n"
@@ -138,7 +145,7 @@ private slots:
 
         // A failing updater is said to have failed, with its exit status.
         messages.shown.clear();
-        update.dialog->updateButton->click();
+        namedChild<QPushButton>(update.dialog.get(), "Btn_Update")->click();
         QTRY_COMPARE(update.started.size(), size_t(2));
         sw::test::writeFile(update.outputFile, "bank1.bin: The checksum is wrong\n");
         ended.exitCode = 1;
@@ -149,10 +156,10 @@ private slots:
         QVERIFY(messages.shown[0].icon == sw::gui::MessageService::Icon::Error);
 
         // Reopened in the same run: the choices of the successful update are preselected.
-        update.dialog->cancelButton->click();
+        namedChild<QPushButton>(update.dialog.get(), "Btn_Cancel")->click();
         update.dialog->show();
-        QCOMPARE(update.dialog->updateOptionsList->currentIndex(), 2);
-        QVERIFY(!update.dialog->readBackBox->isChecked());
+        QCOMPARE(namedChild<QComboBox>(update.dialog.get(), "CB_Update_Options")->currentIndex(), 2);
+        QVERIFY(!namedChild<QCheckBox>(update.dialog.get(), "CB_Update_Option_Read_Back")->isChecked());
         QCOMPARE(update.fields(), QStringLiteral("192|168|2|10"));
     }
 
@@ -160,28 +167,33 @@ private slots:
         const struct {
             std::array<const char*, 4> typed;
             AddressCheck outcome;
-            int pingRes;
+            ReplyState replyState;
             int text;
             sw::gui::MessageService::Icon icon;
             std::vector<std::string> checked;
         } cases[] = {
             {{"010", "0", "00", "9"},
              AddressCheck::NotFound,
-             2,
+             ReplyState::Unanswered,
              1036,
              sw::gui::MessageService::Icon::Warning,
              {"10.0.0.9"}},
             {{"10", "0", "0", "9"},
              AddressCheck::AddressError,
-             0,
+             ReplyState::None,
              1037,
              sw::gui::MessageService::Icon::Error,
              {"10.0.0.9"}},
             // What is not an address is refused before any echo.
-            {{"a", "b", "c", "d"}, AddressCheck::Answered, 0, 1037, sw::gui::MessageService::Icon::Error, {}},
+            {{"a", "b", "c", "d"},
+             AddressCheck::Answered,
+             ReplyState::None,
+             1037,
+             sw::gui::MessageService::Icon::Error,
+             {}},
             {{"10", "0", "0", "256"},
              AddressCheck::Answered,
-             0,
+             ReplyState::None,
              1037,
              sw::gui::MessageService::Icon::Error,
              {}},
@@ -189,11 +201,11 @@ private slots:
         for (const auto& c : cases) {
             Update update;
             FakeMessageService messages;
-            update.checksGive(c.outcome, c.pingRes);
+            update.checksGive(c.outcome, c.replyState);
             update.dialog->show();
             update.typeAddress(c.typed);
-            update.dialog->updateOptionsList->setCurrentIndex(1);
-            update.dialog->updateButton->click();
+            namedChild<QComboBox>(update.dialog.get(), "CB_Update_Options")->setCurrentIndex(1);
+            namedChild<QPushButton>(update.dialog.get(), "Btn_Update")->click();
             QTRY_COMPARE(messages.shown.size(), size_t(1));
             // A device that did not answer: the message names the address and what was tried.
             QCOMPARE(messages.shown[0].text.section(QLatin1Char('\n'), 0, 0), update.text(c.text));
@@ -203,13 +215,13 @@ private slots:
             }
             QCOMPARE(update.checkedHosts, c.checked);
             QVERIFY(messages.shown[0].icon == c.icon);
-            QCOMPARE(update.dialog->replyState, c.pingRes);
+            QVERIFY(update.dialog->replyState() == c.replyState);
             QCOMPARE(update.state.settings.lastIpAddress, std::string(sw::kDefaultDeviceAddress));
             QCOMPARE(update.state.settings.updateOptionIndex, 0);
             QVERIFY(!update.jobWritten());
             QVERIFY(update.started.empty());
             QVERIFY(update.dialog->isVisible());
-            QVERIFY(update.dialog->updateButton->isEnabled());
+            QVERIFY(namedChild<QPushButton>(update.dialog.get(), "Btn_Update")->isEnabled());
         }
     }
 
@@ -217,17 +229,17 @@ private slots:
         Update update;
         sw::test::speakItalian(update.state.texts);
         FakeMessageService messages;
-        update.checksGive(AddressCheck::NotFound, 2);
+        update.checksGive(AddressCheck::NotFound, ReplyState::Unanswered);
         update.dialog->show();
         update.typeAddress({"10", "0", "0", "9"});
-        update.dialog->updateButton->click();
+        namedChild<QPushButton>(update.dialog.get(), "Btn_Update")->click();
         QTRY_COMPARE(messages.shown.size(), size_t(1));
         QCOMPARE(messages.shown[0].text.section(QLatin1Char('\n'), 1),
                  QStringLiteral("10.0.0.9 ha risposto a 0 di 3 richieste di echo."));
 
         messages.shown.clear();
-        update.checksGive(AddressCheck::Answered, 1);
-        update.dialog->updateButton->click();
+        update.checksGive(AddressCheck::Answered, ReplyState::Answered);
+        namedChild<QPushButton>(update.dialog.get(), "Btn_Update")->click();
         QTRY_COMPARE(update.started.size(), size_t(1));
         sw::platform::StartProgramResult ended;
         ended.started = ended.ended = true;
@@ -250,14 +262,14 @@ private slots:
             }
             sw::AddressCheckResult result;
             result.outcome = AddressCheck::Answered;
-            result.replyState = 1;
+            result.replyState = ReplyState::Answered;
             return result;
         });
         update.dialog->show();
         bool ticked = false;
         QTimer::singleShot(30, update.dialog.get(), [&] { ticked = true; });
-        update.dialog->updateButton->click();
-        QVERIFY(!update.dialog->updateButton->isEnabled());
+        namedChild<QPushButton>(update.dialog.get(), "Btn_Update")->click();
+        QVERIFY(!namedChild<QPushButton>(update.dialog.get(), "Btn_Update")->isEnabled());
         update.dialog->onUpdateClicked();
         QTRY_VERIFY(ticked); // the window goes on handling its events during the check
         QCOMPARE(calls.load(), 1);
@@ -271,10 +283,10 @@ private slots:
         std::filesystem::remove(sw::jobFile(update.dir.path()));
         update.state.settings.lastIpAddress = "10.0.0.1";
         release = false;
-        update.dialog->updateButton->click();
+        namedChild<QPushButton>(update.dialog.get(), "Btn_Update")->click();
         QTRY_COMPARE(calls.load(), 2);
-        update.dialog->cancelButton->click();
-        QTRY_VERIFY(update.dialog->updateButton->isEnabled());
+        namedChild<QPushButton>(update.dialog.get(), "Btn_Cancel")->click();
+        QTRY_VERIFY(namedChild<QPushButton>(update.dialog.get(), "Btn_Update")->isEnabled());
         QVERIFY(messages.shown.empty());
         QCOMPARE(update.state.settings.lastIpAddress, std::string("10.0.0.1"));
         QVERIFY(!update.jobWritten());
@@ -296,8 +308,8 @@ private slots:
             update.state.settings.lastIpAddress = c.stored;
             update.dialog->show();
             QCOMPARE(update.fields(), QString::fromUtf8(c.fields));
-            QCOMPARE(update.dialog->updateOptionsList->currentIndex(), 0);
-            QVERIFY(update.dialog->readBackBox->isChecked());
+            QCOMPARE(namedChild<QComboBox>(update.dialog.get(), "CB_Update_Options")->currentIndex(), 0);
+            QVERIFY(namedChild<QCheckBox>(update.dialog.get(), "CB_Update_Option_Read_Back")->isChecked());
         }
         // Fields typed in this run stay when the stored address does not split.
         Update update;
@@ -328,11 +340,12 @@ private slots:
         update.dialog->show();
         QCOMPARE(update.fields(), QStringLiteral("10|1|2|3"));
         FakeMessageService messages;
-        update.dialog->updateButton->click();
-        QCOMPARE(update.dialog->statusLabel->text(), QStringLiteral("Checking 10.1.2.3 …"));
+        namedChild<QPushButton>(update.dialog.get(), "Btn_Update")->click();
+        QCOMPARE(namedChild<QLabel>(update.dialog.get(), "L_Status")->text(),
+                 QStringLiteral("Checking 10.1.2.3 …"));
         release.set_value();
         QTRY_VERIFY(!update.dialog->busy());
-        QCOMPARE(update.dialog->statusLabel->text(), QString());
+        QCOMPARE(namedChild<QLabel>(update.dialog.get(), "L_Status")->text(), QString());
     }
 
     void dotMovesToTheNextByteAndIsSwallowedInTheLast() {
@@ -340,14 +353,16 @@ private slots:
         update.dialog->show();
         QApplication::setActiveWindow(update.dialog.get());
         QVERIFY(QTest::qWaitForWindowActive(update.dialog.get()));
-        QCOMPARE(QApplication::focusWidget(), update.dialog->ip1Edit);
-        for (QLineEdit* edit : {update.dialog->ip1Edit, update.dialog->ip2Edit, update.dialog->ip3Edit,
-                                update.dialog->ip4Edit}) {
+        QCOMPARE(QApplication::focusWidget(), namedChild<QLineEdit>(update.dialog.get(), "E_IP1"));
+        for (QLineEdit* edit : {namedChild<QLineEdit>(update.dialog.get(), "E_IP1"),
+                                namedChild<QLineEdit>(update.dialog.get(), "E_IP2"),
+                                namedChild<QLineEdit>(update.dialog.get(), "E_IP3"),
+                                namedChild<QLineEdit>(update.dialog.get(), "E_IP4")}) {
             edit->clear();
         }
         QTest::keyClicks(static_cast<QWidget*>(nullptr), QStringLiteral("127.0.0.1.."));
         QCOMPARE(update.fields(), QStringLiteral("127|0|0|1"));
-        QCOMPARE(QApplication::focusWidget(), update.dialog->ip4Edit);
+        QCOMPARE(QApplication::focusWidget(), namedChild<QLineEdit>(update.dialog.get(), "E_IP4"));
     }
 
     void theOptionListFollowsTheLanguageTableAndTheLayoutIsFixed() {
@@ -360,24 +375,32 @@ private slots:
         UpdateDialog& d = *update.dialog;
         const auto changed = [](int index) { return QStringLiteral("changed %1").arg(index); };
         QCOMPARE(d.windowTitle(), changed(1002));
-        QCOMPARE(d.softwareCodeLabel->text(), QStringLiteral("SW40512"));
+        QCOMPARE(namedChild<QLabel>(&d, "L_SW_Code")->text(), QStringLiteral("SW40512"));
         // Each showing fills the option list anew from the table.
-        QCOMPARE(d.updateOptionsList->count(), 3);
+        QCOMPARE(namedChild<QComboBox>(&d, "CB_Update_Options")->count(), 3);
         for (int i = 0; i < 3; ++i) {
-            QCOMPARE(d.updateOptionsList->itemText(i), changed(1015 + i));
+            QCOMPARE(namedChild<QComboBox>(&d, "CB_Update_Options")->itemText(i), changed(1015 + i));
         }
-        QVERIFY(!d.updateOptionsList->isEditable());
+        QVERIFY(!namedChild<QComboBox>(&d, "CB_Update_Options")->isEditable());
 
         QCOMPARE(d.size(), QSize(449, 69 + 49 + 72 + 40));
-        QCOMPARE(sw::test::layoutProblem({d.titlePanel, d.ipAddressPanel, d.optionsPanel, d.buttonPanel}),
+        QCOMPARE(sw::test::layoutProblem(
+                     {namedChild<QWidget>(&d, "P_Title"), namedChild<QWidget>(&d, "P_IP_Address"),
+                      namedChild<QWidget>(&d, "P_Options"), namedChild<QWidget>(&d, "P_Button")}),
                  QString());
-        QCOMPARE(
-            sw::test::layoutProblem({d.softwareCodeLabel, d.softwareDescriptionLabel, d.ipAddressLabel,
-                                     d.ip1Edit, d.ip2Edit, d.ip3Edit, d.ip4Edit, d.updateOptionLabel,
-                                     d.updateOptionsList, d.readBackBox, d.cancelButton, d.updateButton}),
-            QString());
-        QVERIFY(d.updateButton->x() > d.cancelButton->x());
-        QVERIFY(d.updateButton->width() > d.cancelButton->width());
+        QCOMPARE(sw::test::layoutProblem(
+                     {namedChild<QLabel>(&d, "L_SW_Code"), namedChild<QLabel>(&d, "L_SW_Desc"),
+                      namedChild<QLabel>(&d, "L_IP_Address"), namedChild<QLineEdit>(&d, "E_IP1"),
+                      namedChild<QLineEdit>(&d, "E_IP2"), namedChild<QLineEdit>(&d, "E_IP3"),
+                      namedChild<QLineEdit>(&d, "E_IP4"), namedChild<QLabel>(&d, "L_Update_Option"),
+                      namedChild<QComboBox>(&d, "CB_Update_Options"),
+                      namedChild<QCheckBox>(&d, "CB_Update_Option_Read_Back"),
+                      namedChild<QPushButton>(&d, "Btn_Cancel"), namedChild<QPushButton>(&d, "Btn_Update")}),
+                 QString());
+        QVERIFY(namedChild<QPushButton>(&d, "Btn_Update")->x() >
+                namedChild<QPushButton>(&d, "Btn_Cancel")->x());
+        QVERIFY(namedChild<QPushButton>(&d, "Btn_Update")->width() >
+                namedChild<QPushButton>(&d, "Btn_Cancel")->width());
         const QSize size = d.size();
         d.resize(size + QSize(50, 50));
         QCOMPARE(d.size(), size);

@@ -10,6 +10,7 @@
 #include "gui/update/update_dialog.h"
 #include "support/gui/fake_file_chooser.h"
 #include "support/gui/fake_message_service.h"
+#include "support/gui/named_child.h"
 #include "support/gui/recording_link_opener.h"
 #include "support/gui/scripted_dialogs.h"
 #include "test_support.h"
@@ -34,6 +35,7 @@
 #include <vector>
 
 using sw::gui::MainWindow;
+using sw::test::namedChild;
 namespace VC = sw::access;
 
 namespace {
@@ -115,52 +117,61 @@ void verifyContains(const std::string& text, const std::string& part) {
 
 // Step 1: a new project named "Plant Süd", a name beyond ASCII.
 void createPlant(sw::gui::NewProjectDialog* dialog) {
-    QTest::keyClicks(dialog->projectNameEdit, QStringLiteral("Plant S"));
-    dialog->projectNameEdit->insert(QStringLiteral("üd")); // typed as a keyboard layout with ü would
-    dialog->okButton->click();
+    QTest::keyClicks(namedChild<QLineEdit>(dialog, "E_New_Proj"), QStringLiteral("Plant S"));
+    namedChild<QLineEdit>(dialog, "E_New_Proj")
+        ->insert(QStringLiteral("üd")); // typed as a keyboard layout with ü would
+    namedChild<QPushButton>(dialog, "Btn_OK")->click();
 }
 
 // Step 2: the converter's address and its serial line, over the defaults of a project without settings.
 void enterCommunication(sw::gui::ParametersDialog* dialog) {
-    QCOMPARE(dialog->clientIp1Edit->text(), QStringLiteral("192"));
+    QCOMPARE(namedChild<QLineEdit>(dialog, "E_IEC61850_Client_IP1")->text(), QStringLiteral("192"));
     const std::pair<QLineEdit*, const char*> typed[] = {
-        {dialog->clientIp1Edit, "10"},       {dialog->clientIp2Edit, "20"},
-        {dialog->clientIp3Edit, "30"},       {dialog->clientIp4Edit, "40"},
-        {dialog->clientMask3Edit, "0"},      {dialog->clientGateway1Edit, "10"},
-        {dialog->clientGateway2Edit, "20"},  {dialog->clientGateway3Edit, "30"},
-        {dialog->clientGateway4Edit, "254"}, {dialog->vlanEdit, "7"},
-        {dialog->appIdEdit, "300"},
+        {namedChild<QLineEdit>(dialog, "E_IEC61850_Client_IP1"), "10"},
+        {namedChild<QLineEdit>(dialog, "E_IEC61850_Client_IP2"), "20"},
+        {namedChild<QLineEdit>(dialog, "E_IEC61850_Client_IP3"), "30"},
+        {namedChild<QLineEdit>(dialog, "E_IEC61850_Client_IP4"), "40"},
+        {namedChild<QLineEdit>(dialog, "E_IEC61850_Client_SM3"), "0"},
+        {namedChild<QLineEdit>(dialog, "E_IEC61850_Client_GAT1"), "10"},
+        {namedChild<QLineEdit>(dialog, "E_IEC61850_Client_GAT2"), "20"},
+        {namedChild<QLineEdit>(dialog, "E_IEC61850_Client_GAT3"), "30"},
+        {namedChild<QLineEdit>(dialog, "E_IEC61850_Client_GAT4"), "254"},
+        {namedChild<QLineEdit>(dialog, "E_IEC61850_Client_VLAN"), "7"},
+        {namedChild<QLineEdit>(dialog, "E_IEC61850_Client_AppID"), "300"},
     };
     for (const auto& [edit, text] : typed) {
         typeInto(edit, QString::fromLatin1(text));
     }
-    dialog->gatewayEnabledBox->setChecked(true);
-    chooseListEntry(dialog->serialInterfaceList, QStringLiteral("RS485"));
-    chooseListEntry(dialog->serialBaudrateList, QStringLiteral("9600"));
-    chooseListEntry(dialog->serialParityList, QStringLiteral("NONE"));
-    chooseListEntry(dialog->serialStopBitsList, QStringLiteral("2 Stop Bits"));
-    dialog->okButton->click();
+    namedChild<QCheckBox>(dialog, "CB_IEC61850_Client_En_GAT")->setChecked(true);
+    chooseListEntry(namedChild<QComboBox>(dialog, "CB_Serial_Serial"), QStringLiteral("RS485"));
+    chooseListEntry(namedChild<QComboBox>(dialog, "CB_Serial_Baudrate"), QStringLiteral("9600"));
+    chooseListEntry(namedChild<QComboBox>(dialog, "Cb_Serial_Parity"), QStringLiteral("NONE"));
+    chooseListEntry(namedChild<QComboBox>(dialog, "CB_Serial_StopBits"), QStringLiteral("2 Stop Bits"));
+    namedChild<QPushButton>(dialog, "Btn_OK")->click();
 }
 
 // Step 3: bay1.icd into the catalog, one leaf attribute as a variable and one data set.
 void selectAccess(sw::gui::AccessEditorWindow* dialog) {
     QTRY_VERIFY(!dialog->isLoading());
-    QCOMPARE(dialog->deviceList->count(), 0);
-    QCOMPARE(dialog->variablesTable->model()->rowCount(), 1); // the one blank row of an empty list
+    QCOMPARE(namedChild<QListWidget>(dialog, "LB_IEC_Devices")->count(), 0);
+    QCOMPARE(namedChild<QTableView>(dialog, "ACG_DA")->model()->rowCount(),
+             1); // the one blank row of an empty list
     {
         sw::test::FakeFileChooser chooser;
         chooser.files.push_back(QString::fromStdString(kBay1.string()));
-        dialog->addIecDeviceButton->click();
+        namedChild<QPushButton>(dialog, "Btn_Add_IEC_Device")->click();
         QTRY_VERIFY(!dialog->busy());
     }
-    QCOMPARE(dialog->deviceList->count(), 1);
-    dialog->deviceList->setCurrentRow(0);
-    QTRY_COMPARE(dialog->deviceTree->model()->index(0, 0).data().toString(), QStringLiteral("Bay1"));
+    QCOMPARE(namedChild<QListWidget>(dialog, "LB_IEC_Devices")->count(), 1);
+    namedChild<QListWidget>(dialog, "LB_IEC_Devices")->setCurrentRow(0);
+    QTRY_COMPARE(namedChild<QTreeView>(dialog, "TV_IEC_Device")->model()->index(0, 0).data().toString(),
+                 QStringLiteral("Bay1"));
 
-    clickNode(dialog->deviceTree, {QStringLiteral("CTRL"), QStringLiteral("Q0XCBR1"), QStringLiteral("Pos"),
-                                   QStringLiteral("stVal")});
-    dialog->addVarButton->click();
-    QTableView* variables = dialog->variablesTable;
+    clickNode(
+        namedChild<QTreeView>(dialog, "TV_IEC_Device"),
+        {QStringLiteral("CTRL"), QStringLiteral("Q0XCBR1"), QStringLiteral("Pos"), QStringLiteral("stVal")});
+    namedChild<QPushButton>(dialog, "Btn_AddVar")->click();
+    QTableView* variables = namedChild<QTableView>(dialog, "ACG_DA");
     QCOMPARE(variables->model()->index(0, VC::VariableColumn::Reference).data().toString(),
              QStringLiteral("Bay1CTRL/Q0XCBR1.Pos.stVal"));
     setCell(variables, 0, VC::VariableColumn::IPAddress, QStringLiteral("10.20.30.50"));
@@ -172,16 +183,18 @@ void selectAccess(sw::gui::AccessEditorWindow* dialog) {
     setCell(variables, 0, VC::VariableColumn::Convertion, QStringLiteral("ItoF/FtoI"));
     setCell(variables, 0, VC::VariableColumn::MoltFact, QStringLiteral("2"));
 
-    clickNode(dialog->deviceTree, {QStringLiteral("MEAS"), QStringLiteral("LLN0"), QStringLiteral("Clean")});
-    dialog->addVarButton->click();
-    QCOMPARE(dialog->pages->currentWidget(), dialog->dataSetsPage);
-    QTableView* sets = dialog->dataSetsTable;
+    clickNode(namedChild<QTreeView>(dialog, "TV_IEC_Device"),
+              {QStringLiteral("MEAS"), QStringLiteral("LLN0"), QStringLiteral("Clean")});
+    namedChild<QPushButton>(dialog, "Btn_AddVar")->click();
+    QCOMPARE(namedChild<QTabWidget>(dialog, "PC_DA_DataSet")->currentWidget(),
+             namedChild<QWidget>(dialog, "TS_DataSet"));
+    QTableView* sets = namedChild<QTableView>(dialog, "ACG_DataSet");
     QCOMPARE(sets->model()->index(0, VC::DataSetColumn::GooseName).data().toString(),
              QStringLiteral("GoClean"));
     setCell(sets, 0, VC::DataSetColumn::IPAddress, QStringLiteral("10.20.30.51"));
     setCell(sets, 0, VC::DataSetColumn::Port, QStringLiteral("10103"));
     sets->setCurrentIndex(sets->model()->index(0, 0));
-    QTableView* members = dialog->membersTable;
+    QTableView* members = namedChild<QTableView>(dialog, "ACG_DS_Vars");
     QVERIFY(members->model()->rowCount() > 1);
     // Every member gets its place and factor, as every variable does.
     for (int member = 0; member < members->model()->rowCount(); ++member) {
@@ -189,21 +202,24 @@ void selectAccess(sw::gui::AccessEditorWindow* dialog) {
         setCell(members, member, VC::MemberColumn::MoltFact, QStringLiteral("None"));
     }
 
-    dialog->okButton->click();
+    namedChild<QPushButton>(dialog, "Btn_OK")->click();
 }
 
 // Step 4: the device at the loopback address, firmware and configuration; waits for the updater.
 void updateDevice(sw::gui::UpdateDialog* dialog) {
-    const std::pair<QLineEdit*, const char*> address[] = {
-        {dialog->ip1Edit, "127"}, {dialog->ip2Edit, "0"}, {dialog->ip3Edit, "0"}, {dialog->ip4Edit, "1"}};
+    const std::pair<QLineEdit*, const char*> address[] = {{namedChild<QLineEdit>(dialog, "E_IP1"), "127"},
+                                                          {namedChild<QLineEdit>(dialog, "E_IP2"), "0"},
+                                                          {namedChild<QLineEdit>(dialog, "E_IP3"), "0"},
+                                                          {namedChild<QLineEdit>(dialog, "E_IP4"), "1"}};
     for (const auto& [edit, text] : address) {
         typeInto(edit, QString::fromLatin1(text));
     }
-    chooseListEntry(dialog->updateOptionsList, QStringLiteral("Firmware + Configuration"));
-    dialog->updateButton->click();
+    chooseListEntry(namedChild<QComboBox>(dialog, "CB_Update_Options"),
+                    QStringLiteral("Firmware + Configuration"));
+    namedChild<QPushButton>(dialog, "Btn_Update")->click();
     QVERIFY(dialog->busy());
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 20000);
-    dialog->cancelButton->click();
+    namedChild<QPushButton>(dialog, "Btn_Cancel")->click();
 }
 
 } // namespace
@@ -255,20 +271,21 @@ private slots:
             window.show();
             QVERIFY(!window.state().session.projectActive());
 
-            window.newProjectButton->click();
+            namedChild<QPushButton>(&window, "Btn_New")->click();
             QVERIFY2(messages.shown.empty(), qPrintable(shownMessages()));
             QVERIFY(window.state().session.projectActive());
-            QCOMPARE(window.projectNameLabel->text(), QStringLiteral("Plant Süd"));
+            QCOMPARE(namedChild<QLabel>(&window, "L_Name_Conf_L2")->text(), QStringLiteral("Plant Süd"));
 
-            window.parametersButton->click();
+            namedChild<QPushButton>(&window, "Btn_Prm_Gen")->click();
             QVERIFY2(messages.shown.empty(), qPrintable(shownMessages()));
             QCOMPARE(window.parametersDialog()->result(), int(QDialog::Accepted));
 
-            window.accessButton->click();
+            namedChild<QPushButton>(&window, "Btn_IEC61850_Client")->click();
             QVERIFY2(messages.shown.empty(), qPrintable(shownMessages()));
             QCOMPARE(window.accessDialog()->result(), int(QDialog::Accepted));
 
-            window.updateDeviceButton->click();
+            namedChild<QPushButton>(&window, "Btn_CreateBin")->click();
+            QTRY_COMPARE(dialogs.opened.size(), std::size_t(4));
             QCOMPARE(messages.shown.size(), std::size_t{1});
             // (The wrapper keeps the stand-in's words to itself, so the window has no lines to add.)
             QCOMPARE(messages.shown[0].text, QStringLiteral("The update ended successfully."));
@@ -278,7 +295,7 @@ private slots:
                      QStringLiteral("127.0.0.1"));
 
             // The day ends with the commissioning report, opened in the browser.
-            window.reportButton->click();
+            namedChild<QPushButton>(&window, "Btn_Report")->click();
             QTRY_COMPARE(links.opened.size(), 1);
             QVERIFY2(messages.shown.empty(), qPrintable(shownMessages()));
             QCOMPARE(
@@ -286,7 +303,7 @@ private slots:
                 QUrl::fromLocalFile(QString::fromStdString(sw::utf8Of(project / "Commissioning_Report.html")))
                     .toString());
 
-            window.closeButton->click();
+            namedChild<QToolButton>(&window, "Btn_Close")->click();
             QCOMPARE(window.exitStatus(), 0);
         }
 

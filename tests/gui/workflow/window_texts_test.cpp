@@ -12,11 +12,13 @@
 #include "gui/update/update_dialog.h"
 #include "support/gui/fake_message_service.h"
 #include "support/gui/language_checks.h"
+#include "support/gui/named_child.h"
 #include "support/gui/text_checks.h"
 #include "test_support.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFrame>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -32,6 +34,7 @@
 #include <functional>
 
 using sw::gui::MainWindow;
+using sw::test::namedChild;
 
 namespace {
 
@@ -114,7 +117,7 @@ void checkWindow(QWidget* window, const QString& name) {
 
 // For the pictures only: the access editor with the hover text of a tree leaf drawn over it.
 void pictureTreeHover(sw::gui::AccessEditorWindow* access, const QString& folder) {
-    QTreeView* tree = access->deviceTree;
+    QTreeView* tree = namedChild<QTreeView>(access, "TV_IEC_Device");
     QModelIndex leaf = tree->model()->index(0, 0);
     while (tree->model()->rowCount(leaf) > 0) {
         leaf = tree->model()->index(0, 0, leaf);
@@ -147,14 +150,15 @@ void pictureUpdateRun(MainWindow& window, const std::filesystem::path& programFo
     update->setAddressChecker([](const std::string&, std::stop_token) {
         sw::AddressCheckResult answered;
         answered.outcome = sw::AddressCheck::Answered;
-        answered.replyState = 1;
+        answered.replyState = sw::ReplyState::Answered;
         answered.requests = answered.answered = 2;
         return answered;
     });
     update->show();
     QVERIFY(QTest::qWaitForWindowExposed(update));
-    update->updateButton->click();
-    QTRY_VERIFY_WITH_TIMEOUT(update->statusLabel->text().contains(QStringLiteral("Operation 1")), 5000);
+    namedChild<QPushButton>(update, "Btn_Update")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        namedChild<QLabel>(update, "L_Status")->text().contains(QStringLiteral("Operation 1")), 5000);
     QVERIFY(update->grab().save(QDir(folder).filePath(QStringLiteral("update_running.png"))));
     QTRY_VERIFY_WITH_TIMEOUT(!update->busy(), 10000);
     messages.shown.clear(); // the run's outcome, said as it should be
@@ -211,16 +215,19 @@ private slots:
         sw::gui::AccessEditorWindow* access = window.accessDialog();
         access->show();
         QTRY_VERIFY_WITH_TIMEOUT(!access->isLoading(), 30000);
-        access->deviceList->setCurrentRow(0);
-        access->deviceTree->expandToDepth(1);
+        namedChild<QListWidget>(access, "LB_IEC_Devices")->setCurrentRow(0);
+        namedChild<QTreeView>(access, "TV_IEC_Device")->expandToDepth(1);
         checkWindow(access, QStringLiteral("access_variables"));
         if (const QString folder = screenshotFolder(); !folder.isEmpty()) {
             pictureTreeHover(access, folder);
         }
-        access->pages->setCurrentWidget(access->dataSetsPage);
-        access->dataSetsTable->setCurrentIndex(access->dataSetsTable->model()->index(0, 0));
+        namedChild<QTabWidget>(access, "PC_DA_DataSet")
+            ->setCurrentWidget(namedChild<QWidget>(access, "TS_DataSet"));
+        namedChild<QTableView>(access, "ACG_DataSet")
+            ->setCurrentIndex(namedChild<QTableView>(access, "ACG_DataSet")->model()->index(0, 0));
         checkWindow(access, QStringLiteral("access_data_sets"));
-        access->pages->setCurrentWidget(access->mapPage);
+        namedChild<QTabWidget>(access, "PC_DA_DataSet")
+            ->setCurrentWidget(namedChild<sw::gui::SignalListPage>(access, "TS_Map"));
         checkWindow(access, QStringLiteral("access_map"));
         access->hide();
 
@@ -237,8 +244,10 @@ private slots:
         sw::gui::OptionsDialog* options = window.optionsDialog();
         const QString pages[] = {QStringLiteral("options_language"), QStringLiteral("options_connection"),
                                  QStringLiteral("options_settings")};
-        for (int page = 0; page < options->pages->count(); ++page) {
-            checkDialog(options, pages[page], [options, page] { options->pages->setCurrentIndex(page); });
+        for (int page = 0; page < namedChild<QTabWidget>(options, "PC_Options")->count(); ++page) {
+            checkDialog(options, pages[page], [options, page] {
+                namedChild<QTabWidget>(options, "PC_Options")->setCurrentIndex(page);
+            });
         }
         g_language = nullptr; // the About box carries no language's texts
         checkDialog(window.aboutBox(), QStringLiteral("about"));
@@ -255,10 +264,11 @@ private slots:
         MainWindow window(dir.path());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const QRect classicOpen = window.openProjectButton->geometry();
+        const QRect classicOpen = namedChild<QPushButton>(&window, "Btn_Open")->geometry();
         sw::gui::OptionsDialog* options = window.optionsDialog();
         options->show();
-        options->pages->setCurrentWidget(options->settingsTab);
+        namedChild<QTabWidget>(options, "PC_Options")
+            ->setCurrentWidget(namedChild<QWidget>(options, "TS_Soft_Settings"));
         const QSize classicOptions = options->size();
 
         // The texts change while the windows are open, as a language picked in the Options dialog does.
@@ -272,17 +282,19 @@ private slots:
         QTRY_COMPARE(sw::test::cutTexts(options), QStringList());
         QVERIFY(options->width() > classicOptions.width());
         QCOMPARE(sw::test::cutTexts(&window), QStringList());
-        QCOMPARE(window.openProjectButton->width(), classicOpen.width());
-        QVERIFY(window.openProjectButton->x() > classicOpen.x());
-        QCOMPARE(window.openProjectButton->y(), classicOpen.y());
-        QVERIFY(window.projectFrame->geometry().right() >= window.openProjectButton->geometry().right());
-        QVERIFY(window.newProjectButton->x() > window.step1Label->geometry().right());
+        QCOMPARE(namedChild<QPushButton>(&window, "Btn_Open")->width(), classicOpen.width());
+        QVERIFY(namedChild<QPushButton>(&window, "Btn_Open")->x() > classicOpen.x());
+        QCOMPARE(namedChild<QPushButton>(&window, "Btn_Open")->y(), classicOpen.y());
+        QVERIFY(namedChild<QFrame>(&window, "Shape2")->geometry().right() >=
+                namedChild<QPushButton>(&window, "Btn_Open")->geometry().right());
+        QVERIFY(namedChild<QPushButton>(&window, "Btn_New")->x() >
+                namedChild<QLabel>(&window, "L_Step_1")->geometry().right());
 
         // Back in the shipped texts, everything is in its classic place again.
         texts.clear();
         sw::fillBuiltinTexts(texts);
         window.changeLanguage();
-        QCOMPARE(window.openProjectButton->geometry(), classicOpen);
+        QCOMPARE(namedChild<QPushButton>(&window, "Btn_Open")->geometry(), classicOpen);
         QTRY_COMPARE(options->size(), classicOptions);
         options->hide();
     }
