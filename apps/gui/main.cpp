@@ -17,6 +17,10 @@ int main(int argc, char** argv) {
                      "without a screen.\n");
         return 1;
     }
+    // Signals are taken from the start, before the program folder is laid out: a SIGTERM that comes
+    // before the window exists waits on the descriptor for the event loop instead of ending the program
+    // unsaved.
+    const int termination = sw::platform::terminationDescriptor();
     QApplication application(argc, argv);
     // No display name: the platform would append it to every window title, which names the product already.
     QApplication::setApplicationName(QStringLiteral("sw40512"));
@@ -28,7 +32,7 @@ int main(int argc, char** argv) {
         // SIGTERM and SIGINT close the main window as its close button does, so the settings are saved;
         // nobody is there to answer a window then, so a failure goes to standard error and to the exit
         // status.
-        if (const int termination = sw::platform::terminationDescriptor(); termination >= 0) {
+        if (termination >= 0) {
             auto* notifier = new QSocketNotifier(termination, QSocketNotifier::Read, &window);
             QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window, termination] {
                 sw::platform::takeTermination(termination);

@@ -82,7 +82,9 @@ private slots:
         } // destroyed while its work runs: the window does not wait for it
         QTRY_VERIFY(stopped->load());
         QTRY_COMPARE(sw::gui::backgroundWorkRunning(), std::size_t{0});
-        QTest::qWait(20);
+        // A result the ended work would deliver is posted by now: handling every posted event shows it.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         QVERIFY(!delivered);
     }
 

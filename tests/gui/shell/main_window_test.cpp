@@ -52,9 +52,8 @@ void startProgramCopy(QProcess& process, const sw::test::TempDir& dir) {
     process.setProcessEnvironment(environment);
     process.start(QString::fromStdString(program.string()), {});
     QVERIFY(process.waitForStarted());
+    // The program takes signals before it lays out its folder: from here a signal waits for its event loop.
     QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::is_directory(dir / "LANGUAGE"), 10000);
-    // Give the window time to come up, so the signal reaches a running event loop.
-    QTest::qWait(300);
 }
 #endif
 

@@ -125,7 +125,7 @@ void pictureTreeHover(sw::gui::AccessEditorWindow* access, const QString& folder
     tree->scrollTo(leaf);
     const QPoint at = tree->viewport()->mapToGlobal(tree->visualRect(leaf).center());
     QToolTip::showText(at, leaf.data(Qt::ToolTipRole).toString(), tree->viewport());
-    QTest::qWait(300);
+    QTRY_VERIFY(QToolTip::isVisible());
     QImage picture = access->grab().toImage();
     QPainter painter(&picture);
     for (QWidget* window : QApplication::topLevelWidgets()) {
