@@ -4,6 +4,7 @@
 #include "core/common/atomic_file.h"
 #include "core/common/config_error.h"
 #include "core/common/escaped_text.h"
+#include "core/common/file_reading.h"
 #include "core/common/numbers.h"
 #include "core/common/path_text.h"
 #include "core/project/project_paths.h"

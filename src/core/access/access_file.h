@@ -3,11 +3,16 @@
 #include <array>
 #include <bitset>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace sw::limits {
+inline constexpr std::uint64_t kAccessFile = std::uint64_t{256} << 20; // IEC_61850_Client.xml
+} // namespace sw::limits
 
 // The access file IEC_61850_Client.xml as plain lists: the catalog of SCL files, the selected variables
 // and the selected data sets with their members. Every attribute is kept as the text written in the

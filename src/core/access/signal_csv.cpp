@@ -2,10 +2,12 @@
 #include "core/common/path_text.h"
 
 #include "core/access/access_check.h"
+#include "core/access/access_file.h"
 #include "core/access/access_list.h"
 #include "core/access/csv.h"
 #include "core/common/atomic_file.h"
 #include "core/common/config_error.h"
+#include "core/common/file_reading.h"
 #include "core/common/numbers.h"
 #include "core/common/trim.h"
 

@@ -1,6 +1,5 @@
 #include "core/scl/scl_loader.h"
 
-#include "core/common/atomic_file.h"
 #include "core/common/path_text.h"
 #include "core/common/trim.h"
 

@@ -29,6 +29,10 @@
 
 namespace sw {
 
+namespace limits {
+inline constexpr std::uint64_t kSclFile = std::uint64_t{1} << 30; // ICD, SCD
+} // namespace limits
+
 class SclLoader;
 class StringPool;
 
