@@ -5,6 +5,7 @@
 
 #include "core/common/config_error.h"
 #include "core/common/numbers.h"
+#include "core/common/work_stopped.h"
 #include "core/scl/string_pool.h"
 #include "core/xml/xml.h"
 
@@ -57,6 +58,9 @@ std::uint64_t multiply(std::uint64_t a, std::uint64_t b) {
 constexpr std::uint64_t kMinObjectAllowance = 100'000;
 constexpr std::uint64_t kMinTextAllowance = 16u * 1024 * 1024;
 
+// Whether to stop is looked at once every 4096 objects built: well under a millisecond of work.
+constexpr std::size_t kStopCheckMask = 4096 - 1;
+
 bool isLogicalNode(pugi::xml_node node) {
     return node.type() == pugi::node_element && (hasLocalName(node, "LN0") || hasLocalName(node, "LN"));
 }
@@ -72,7 +76,8 @@ template <class T> T* findNamed(std::span<T*> list, std::string_view name) {
 
 } // namespace
 
-void SclDocument::parseFile(const std::filesystem::path& file) {
+void SclDocument::parseFile(const std::filesystem::path& file, std::stop_token stop) {
+    throwIfStopped(stop);
     source.displayName = utf8Of(file);
     source.file = file;
     std::error_code error;
@@ -81,15 +86,18 @@ void SclDocument::parseFile(const std::filesystem::path& file) {
         return;
     }
     xml::loadFileFast(document, file, limits::kSclFile);
+    throwIfStopped(stop);
     const auto size = std::filesystem::file_size(file, error);
     source.size = error ? 0 : static_cast<std::size_t>(size);
 }
 
-void SclDocument::parseBuffer(std::string_view bytes, const std::string& displayName) {
+void SclDocument::parseBuffer(std::string_view bytes, const std::string& displayName, std::stop_token stop) {
+    throwIfStopped(stop);
     source.displayName = displayName;
     source.bytes = bytes;
     source.size = bytes.size();
     xml::loadBuffer(document, bytes, displayName);
+    throwIfStopped(stop);
 }
 
 pugi::xml_node SclDocument::scl() const {
@@ -164,21 +172,23 @@ SclLoader::SclLoader(SclIed& device, const SclLoadLimits& limits)
 
 SclLoader::~SclLoader() = default;
 
-void SclLoader::decodeDevice(const std::filesystem::path& file) {
+void SclLoader::decodeDevice(const std::filesystem::path& file, std::stop_token stop) {
     SclDocument document;
-    document.parseFile(file);
+    document.parseFile(file, stop);
     if (!document.missing) {
-        decodeIed(document, document.ied({}));
+        decodeIed(document, document.ied({}), stop);
     }
 }
 
-void SclLoader::decodeBuffer(std::string_view bytes, const std::string& displayName) {
+void SclLoader::decodeBuffer(std::string_view bytes, const std::string& displayName, std::stop_token stop) {
     SclDocument document;
-    document.parseBuffer(bytes, displayName);
-    decodeIed(document, document.ied({}));
+    document.parseBuffer(bytes, displayName, stop);
+    decodeIed(document, document.ied({}), stop);
 }
 
-void SclLoader::decodeIed(const SclDocument& document, pugi::xml_node ied) {
+void SclLoader::decodeIed(const SclDocument& document, pugi::xml_node ied, std::stop_token stop) {
+    m_stop = std::move(stop);
+    throwIfStopped(m_stop);
     m_source = document.source;
     if (!ied) {
         return;
@@ -247,6 +257,7 @@ void SclLoader::checkExpansion(pugi::xml_node server) {
             if (!isLogicalNode(ln)) {
                 continue;
             }
+            throwIfStopped(m_stop);
             const std::size_t lnReference = ldReference + 1 + m_source.name(ln, "prefix").size() +
                                             m_source.name(ln, "lnClass").size() +
                                             m_source.name(ln, "inst").size();
@@ -304,6 +315,7 @@ void SclLoader::decodeLogicalDevice(SclLogicalDevice& ld, pugi::xml_node element
         if (!isLogicalNode(child)) {
             continue;
         }
+        throwIfStopped(m_stop);
         if (!DataSetSearch) {
             SclLogicalNode* ln = create<SclLogicalNode>(ld, k, 0);
             decodeLogicalNode(*ln, child);
@@ -570,6 +582,10 @@ template <class T> T* SclLoader::create(SclObject& parent, std::size_t index, st
     }
     if (++m_device.m_objectCount > m_limits.maxObjects) {
         tooManyObjects();
+    }
+    // One node of a big type expands into millions of objects: Cancel is looked at within it too.
+    if ((m_device.m_objectCount & kStopCheckMask) == 0) {
+        throwIfStopped(m_stop);
     }
     // Never destroyed one by one: the objects hold nothing that needs releasing, and the arena goes
     // with the device.

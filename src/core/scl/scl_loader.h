@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,9 +24,10 @@ struct SclDocument {
     SclSource source;
     bool missing = false; // the file does not exist: nothing was parsed
 
-    // Parses the file (a regular file within the SCL size limit) or the bytes; throws ConfigError.
-    void parseFile(const std::filesystem::path& file);
-    void parseBuffer(std::string_view bytes, const std::string& displayName);
+    // Parses the file (a regular file within the SCL size limit) or the bytes; throws ConfigError, or
+    // WorkStopped when `stop` was requested before or during the parse (the parse itself runs to its end).
+    void parseFile(const std::filesystem::path& file, std::stop_token stop = {});
+    void parseBuffer(std::string_view bytes, const std::string& displayName, std::stop_token stop = {});
 
     pugi::xml_node scl() const;
     // The IED elements in document order.
@@ -51,10 +53,11 @@ public:
     SclLoader(SclIed& device, const SclLoadLimits& limits);
     ~SclLoader();
 
-    void decodeDevice(const std::filesystem::path& file);
-    void decodeBuffer(std::string_view bytes, const std::string& displayName);
+    // Each throws WorkStopped soon after `stop` is requested, leaving the device to be dropped.
+    void decodeDevice(const std::filesystem::path& file, std::stop_token stop = {});
+    void decodeBuffer(std::string_view bytes, const std::string& displayName, std::stop_token stop = {});
     // Builds the device from `ied` of a parsed document; the document outlives the call.
-    void decodeIed(const SclDocument& document, pugi::xml_node ied);
+    void decodeIed(const SclDocument& document, pugi::xml_node ied, std::stop_token stop = {});
 
 private:
     void decodeServer(pugi::xml_node scl, pugi::xml_node ied);
@@ -87,6 +90,7 @@ private:
     std::unordered_map<const SclDataAttribute*, std::string_view> m_enumTypes;
     StringPool& m_pool;
     SclLoadLimits m_limits;
+    std::stop_token m_stop;
     SclSource m_source;
     std::unique_ptr<TemplateIndex> m_templates;
     DataSetMemberResolver m_members;

@@ -391,7 +391,9 @@ void AccessEditorWindow::prepareShowing() {
     liveCheckPanel->setCatalogFolder(project.icdCatalog());
     startWork<access::StoredAccess>(
         loadingText(project.accessFile()),
-        [project](const JobContext&) { return access::readStoredAccess(project); },
+        [project](const JobContext& context) {
+            return access::readStoredAccess(project, {}, context.stopToken());
+        },
         [this](access::StoredAccess read) {
             const access::OpenReport report = m_editor.open(std::move(read));
             showOpened();
@@ -537,7 +539,7 @@ void AccessEditorWindow::onAddIecDeviceClicked() {
     }
     const std::filesystem::path file = *copied;
     startWork<std::vector<SclIedSummary>>(
-        loadingText(file), [file](const JobContext&) { return listIeds(file); },
+        loadingText(file), [file](const JobContext& context) { return listIeds(file, context.stopToken()); },
         [this, file](const std::vector<SclIedSummary>& ieds) {
             std::vector<std::string> picked{std::string()};
             const bool named = ieds.size() > 1;
@@ -555,7 +557,10 @@ void AccessEditorWindow::onAddIecDeviceClicked() {
 void AccessEditorWindow::addLoadedDevices(const std::filesystem::path& file,
                                           const std::vector<std::string>& names, bool named) {
     startWork<std::vector<std::unique_ptr<SclIed>>>(
-        loadingText(file), [file, names](const JobContext&) { return SclIed::loadIeds(file, names); },
+        loadingText(file),
+        [file, names](const JobContext& context) {
+            return SclIed::loadIeds(file, names, {}, context.stopToken());
+        },
         [this, file, names, named](std::vector<std::unique_ptr<SclIed>> devices) {
             runGuarded(this, [&] {
                 if (m_editor.appendDevices(file, names, named, std::move(devices))) {
