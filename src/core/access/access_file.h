@@ -64,6 +64,8 @@ inline constexpr std::array<std::string_view, DataSetColumn::Count> kDataSetAttr
 inline constexpr std::array<std::string_view, MemberColumn::Count> kMemberAttributes = {
     "bType", "Reference", "Position", "StartBit", "Convertion", "MoltFact", "Mnemonic"};
 
+// 68850, not 61850: the spelling every existing access file carries. Not a typo to correct, or no
+// stored file would open again.
 inline constexpr std::string_view kRootElement = "IEC_68850_Client";
 inline constexpr std::string_view kCatalogList = "List_ICD_Files";
 inline constexpr std::string_view kCatalogItem = "ICD_File";
