@@ -1,7 +1,8 @@
 // Opening the access editor on a large access list and confirming it with OK, against a bare parse of the
 // same access file.
 #include "core/access/access_editor.h"
-#include "core/common/atomic_file.h"
+#include "core/access/access_file.h"
+#include "core/common/file_reading.h"
 #include "core/project/project_paths.h"
 #include "core/scl/scl_model.h"
 #include "core/xml/xml_baseline.h"

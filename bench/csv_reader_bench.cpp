@@ -16,6 +16,7 @@
 #include "core/access/signal_csv.h"
 #include "core/common/atomic_file.h"
 #include "core/common/config_error.h"
+#include "core/common/file_reading.h"
 #include "core/language/builtin_texts.h"
 #include "core/language/lang_table.h"
 

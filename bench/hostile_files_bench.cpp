@@ -5,8 +5,10 @@
 
 #include "temp_folder.h"
 
+#include "core/access/access_file.h"
 #include "core/common/atomic_file.h"
 #include "core/common/config_error.h"
+#include "core/common/file_reading.h"
 #include "core/language/builtin_texts.h"
 #include "core/language/language_file.h"
 

@@ -1,5 +1,6 @@
 // Building the device images from a large access list, against a bare parse of the same file.
-#include "core/common/atomic_file.h"
+#include "core/access/access_file.h"
+#include "core/common/file_reading.h"
 #include "core/image/image_builder.h"
 #include "core/image/parameter_block.h"
 #include "core/image/variable_image.h"

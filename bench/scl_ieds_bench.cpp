@@ -55,7 +55,7 @@ void listVersusParse(benchmark::State& state) {
     Best list;
     std::size_t ieds = 0;
     for (auto _ : state) {
-        parse.add(timed([] { sw::xml::baseline::parseFileInPlace(g_scd); }));
+        parse.add(timed([] { sw::xml::baseline::parseFileInPlace(g_scd, sw::limits::kSclFile); }));
         const double t = timed([&ieds] { ieds = sw::listIeds(g_scd).size(); });
         list.add(t);
         state.SetIterationTime(t);
@@ -74,7 +74,7 @@ void threeIedsVersusParse(benchmark::State& state) {
     Best load;
     std::size_t objects = 0;
     for (auto _ : state) {
-        parse.add(timed([] { sw::xml::baseline::parseFileInPlace(g_scd); }));
+        parse.add(timed([] { sw::xml::baseline::parseFileInPlace(g_scd, sw::limits::kSclFile); }));
         const double t = timed([&] {
             const auto devices = sw::SclIed::loadIeds(g_scd, picks);
             objects = 0;

@@ -12,6 +12,7 @@
 
 #include "core/common/atomic_file.h"
 #include "core/common/config_error.h"
+#include "core/common/file_reading.h"
 #include "core/scl/scl_model.h"
 #include "core/xml/xml_baseline.h"
 
@@ -201,7 +202,7 @@ int singleShot(const std::string& mode, const char* file) {
         return 0;
     }
     // The document alone, read the way the loader reads it: the difference is the model's own memory.
-    sw::xml::baseline::parseFileInPlace(file);
+    sw::xml::baseline::parseFileInPlace(file, sw::limits::kSclFile);
     return 0;
 }
 

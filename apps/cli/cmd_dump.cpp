@@ -1,7 +1,7 @@
 #include "commands.h"
 
-#include "core/common/atomic_file.h"
 #include "core/common/escaped_text.h"
+#include "core/common/file_reading.h"
 #include "core/common/path_text.h"
 #include "core/image/image_decoder.h"
 

@@ -4,8 +4,10 @@
 #include "core/common/atomic_file.h"
 #include "core/common/config_error.h"
 #include "core/common/escaped_text.h"
+#include "core/common/file_reading.h"
 #include "core/common/numbers.h"
 #include "core/common/path_text.h"
+#include "core/common/work_stopped.h"
 #include "core/project/project_paths.h"
 #include "core/scl/scl_model.h"
 
@@ -31,7 +33,8 @@ bool isPlainFileName(const std::string& name) {
 
 // The catalog entries of the access file's items, each file parsed once for all the IEDs its items name.
 std::vector<CatalogDevice> loadCatalog(const std::filesystem::path& catalog,
-                                       const std::vector<CatalogRow>& rows, const DeviceLoader& load) {
+                                       const std::vector<CatalogRow>& rows, const DeviceLoader& load,
+                                       const std::stop_token& stop) {
     std::vector<CatalogDevice> entries(rows.size());
     std::vector<std::pair<std::string, std::vector<std::size_t>>> files; // in order of first mention
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -64,6 +67,7 @@ std::vector<CatalogDevice> loadCatalog(const std::filesystem::path& catalog,
         for (const std::size_t i : items) {
             names.push_back(entries[i].iedName);
         }
+        throwIfStopped(stop);
         std::vector<std::unique_ptr<SclIed>> devices;
         std::string failure;
         try {
@@ -242,7 +246,7 @@ void AccessEditor::clearSelection() {
     m_selectedDS = nullptr;
 }
 
-StoredAccess readStoredAccess(const ProjectPaths& project, const DeviceLoader& load) {
+StoredAccess readStoredAccess(const ProjectPaths& project, const DeviceLoader& load, std::stop_token stop) {
     StoredAccess stored;
     const std::filesystem::path file = project.accessFile();
     std::error_code error;
@@ -250,15 +254,16 @@ StoredAccess readStoredAccess(const ProjectPaths& project, const DeviceLoader& l
         return stored;
     }
     stored.file = readAccessFile(file);
-    const DeviceLoader loader = [&load](const std::filesystem::path& f,
-                                        const std::vector<std::string>& names) {
-        std::vector<std::unique_ptr<SclIed>> devices = load ? load(f, names) : SclIed::loadIeds(f, names);
+    const DeviceLoader loader = [&load, &stop](const std::filesystem::path& f,
+                                               const std::vector<std::string>& names) {
+        std::vector<std::unique_ptr<SclIed>> devices =
+            load ? load(f, names) : SclIed::loadIeds(f, names, {}, stop);
         if (devices.size() != names.size()) {
             throw ConfigError(ErrorCode::FileCannotBeLoaded, {utf8Of(f)});
         }
         return devices;
     };
-    stored.catalog = loadCatalog(project.icdCatalog(), stored.file->catalog, loader);
+    stored.catalog = loadCatalog(project.icdCatalog(), stored.file->catalog, loader, stop);
     return stored;
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -79,8 +80,10 @@ struct StoredAccess {
 };
 
 // Reads the project's access file and loads its catalog as open() describes, through `load` (empty:
-// SclIed::loadIeds). Throws ConfigError when the access file exists but cannot be read.
-StoredAccess readStoredAccess(const ProjectPaths& project, const DeviceLoader& load = {});
+// SclIed::loadIeds). Throws ConfigError when the access file exists but cannot be read; WorkStopped
+// soon after `stop` is requested, between catalog files and within each (unless `load` is given).
+StoredAccess readStoredAccess(const ProjectPaths& project, const DeviceLoader& load = {},
+                              std::stop_token stop = {});
 
 // The first step of Add IEC Device: copies `chosenFile` into the project's catalog folder (created when
 // missing); when a file of that name is already there, `ask` decides: Yes copies over it, No keeps it,

@@ -3,11 +3,16 @@
 #include <array>
 #include <bitset>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace sw::limits {
+inline constexpr std::uint64_t kAccessFile = std::uint64_t{256} << 20; // IEC_61850_Client.xml
+} // namespace sw::limits
 
 // The access file IEC_61850_Client.xml as plain lists: the catalog of SCL files, the selected variables
 // and the selected data sets with their members. Every attribute is kept as the text written in the
@@ -59,6 +64,8 @@ inline constexpr std::array<std::string_view, DataSetColumn::Count> kDataSetAttr
 inline constexpr std::array<std::string_view, MemberColumn::Count> kMemberAttributes = {
     "bType", "Reference", "Position", "StartBit", "Convertion", "MoltFact", "Mnemonic"};
 
+// 68850, not 61850: the spelling every existing access file carries. Not a typo to correct, or no
+// stored file would open again.
 inline constexpr std::string_view kRootElement = "IEC_68850_Client";
 inline constexpr std::string_view kCatalogList = "List_ICD_Files";
 inline constexpr std::string_view kCatalogItem = "ICD_File";

@@ -2,12 +2,15 @@
 #include "core/common/path_text.h"
 
 #include "core/access/access_check.h"
+#include "core/access/access_file.h"
 #include "core/access/access_list.h"
 #include "core/access/csv.h"
 #include "core/common/atomic_file.h"
 #include "core/common/config_error.h"
+#include "core/common/file_reading.h"
 #include "core/common/numbers.h"
 #include "core/common/trim.h"
+#include "core/common/work_stopped.h"
 
 #include <algorithm>
 #include <optional>
@@ -16,6 +19,9 @@
 namespace sw::access {
 
 namespace {
+
+// An import is a few hundred thousand rows at most: Cancel is looked at every few thousand.
+constexpr std::size_t kRowsBetweenStopChecks = 4096;
 
 std::vector<std::string_view> header(std::initializer_list<std::string_view> first,
                                      std::span<const std::string_view> rest) {
@@ -161,11 +167,14 @@ FieldOfColumn readHeader(const std::vector<std::string_view>& head, const std::s
 // `lines` gives where each row is in the file. Throws ConfigError.
 void validateImportedRows(const std::vector<VariableRow>& rows, const std::vector<std::size_t>& lines,
                           const std::string& displayName, std::size_t catalogSize, char decimalSeparator,
-                          const LangTable& texts) {
+                          const LangTable& texts, const std::stop_token& stop) {
     const CellContext context{decimalSeparator, catalogSize};
     VariableValues values;
     std::vector<CellFault> faults;
     for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (r % kRowsBetweenStopChecks == 0) {
+            throwIfStopped(stop);
+        }
         if (!readVariable(cellViews(rows[r]), context, values, faults)) {
             CellFault& fault = faults.front();
             fault.row = r + 1;
@@ -185,7 +194,7 @@ struct ImportedRows {
     std::vector<VariableRow> rows;
     std::vector<std::size_t> lines;
 };
-ImportedRows readRows(std::string_view bytes, const std::string& displayName) {
+ImportedRows readRows(std::string_view bytes, const std::string& displayName, const std::stop_token& stop) {
     csv::Reader reader(bytes, displayName);
     if (!reader.next()) {
         throw ConfigError(displayName + " is empty: the first line must name the columns (" +
@@ -198,6 +207,9 @@ ImportedRows readRows(std::string_view bytes, const std::string& displayName) {
 
     ImportedRows result;
     while (reader.next()) {
+        if (result.rows.size() % kRowsBetweenStopChecks == 0) {
+            throwIfStopped(stop);
+        }
         if (result.rows.size() == kMaxImportedVariables) {
             throw ConfigError(displayName + ", line " + std::to_string(reader.line()) + ": more than " +
                               std::to_string(kMaxImportedVariables) + " rows, the most the device takes is " +
@@ -223,18 +235,19 @@ ImportedRows readRows(std::string_view bytes, const std::string& displayName) {
 
 std::vector<VariableRow> readVariablesCsv(std::string_view bytes, const std::string& displayName,
                                           std::size_t catalogSize, char decimalSeparator,
-                                          const LangTable& texts) {
-    ImportedRows read = readRows(bytes, displayName);
-    validateImportedRows(read.rows, read.lines, displayName, catalogSize, decimalSeparator, texts);
+                                          const LangTable& texts, std::stop_token stop) {
+    ImportedRows read = readRows(bytes, displayName, stop);
+    validateImportedRows(read.rows, read.lines, displayName, catalogSize, decimalSeparator, texts, stop);
     return std::move(read.rows);
 }
 
 std::vector<VariableRow> readVariablesCsvFile(const std::filesystem::path& file, std::size_t catalogSize,
-                                              char decimalSeparator, const LangTable& texts) {
+                                              char decimalSeparator, const LangTable& texts,
+                                              std::stop_token stop) {
     const std::string displayName = utf8Of(file);
     // The file's bytes go before the rows are checked: the rows hold copies of their cells.
-    ImportedRows read = readRows(readFileBytes(file, csv::kFileLimit), displayName);
-    validateImportedRows(read.rows, read.lines, displayName, catalogSize, decimalSeparator, texts);
+    ImportedRows read = readRows(readFileBytes(file, csv::kFileLimit), displayName, stop);
+    validateImportedRows(read.rows, read.lines, displayName, catalogSize, decimalSeparator, texts, stop);
     return std::move(read.rows);
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <filesystem>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,13 +53,15 @@ inline constexpr std::size_t kMaxImportedVariables = kMaxVariables;
 // every row is checked as the access editor's OK does, and its device index against a catalog of
 // `catalogSize` devices. Throws ConfigError at the first failing cell, naming
 // the row (as the variables table numbers it), the column and the line of the file; then nothing is
-// taken. `texts` gives the rule's message as the editor shows it.
+// taken. `texts` gives the rule's message as the editor shows it. Throws WorkStopped soon after `stop`
+// is requested.
 std::vector<VariableRow> readVariablesCsv(std::string_view bytes, const std::string& displayName,
                                           std::size_t catalogSize, char decimalSeparator,
-                                          const LangTable& texts);
+                                          const LangTable& texts, std::stop_token stop = {});
 // The same for a named file: a regular file of at most csv::kFileLimit bytes.
 std::vector<VariableRow> readVariablesCsvFile(const std::filesystem::path& file, std::size_t catalogSize,
-                                              char decimalSeparator, const LangTable& texts);
+                                              char decimalSeparator, const LangTable& texts,
+                                              std::stop_token stop = {});
 
 // Imports a variables CSV into an access file (none yet: a new one): the file's variables become the
 // CSV's rows and every other byte of it stays as it was. Refused, with nothing written, when a cell

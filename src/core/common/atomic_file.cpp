@@ -1,36 +1,26 @@
 #include "core/common/atomic_file.h"
 
 #include "core/common/config_error.h"
+#include "core/common/file_reading.h"
 #include "core/common/path_text.h"
 
 #include "core/platform/files.h"
 
 #include <cerrno>
-#include <chrono>
+#include <cstdint>
 #include <limits>
-#include <new>
 #include <vector>
 
 namespace sw {
 
 namespace {
 
-// What a failed file operation was about: reading, writing, or putting the new file in place.
-enum class FileStep { Read, Write, Replace };
+// What a failed save was about: writing the new file, or putting it in place.
+enum class FileStep { Write, Replace };
 
 [[noreturn]] void fail(FileStep step, const std::filesystem::path& file, const std::string& reason) {
-    const ErrorCode code = step == FileStep::Read    ? ErrorCode::CannotReadFile
-                           : step == FileStep::Write ? ErrorCode::CannotWriteFile
-                                                     : ErrorCode::CannotReplaceFile;
-    throw ConfigError(code, {utf8Of(file), reason});
-}
-
-[[noreturn]] void notRegular(const std::filesystem::path& file) {
-    throw ConfigError(ErrorCode::NotRegularFile, {utf8Of(file)});
-}
-
-[[noreturn]] void overLimit(const std::filesystem::path& file, std::uint64_t size, std::uint64_t limit) {
-    throw ConfigError(ErrorCode::FileOverLimit, {utf8Of(file), std::to_string(size), std::to_string(limit)});
+    throw ConfigError(step == FileStep::Write ? ErrorCode::CannotWriteFile : ErrorCode::CannotReplaceFile,
+                      {utf8Of(file), reason});
 }
 
 // Runs one step of the system's file work and reports its failure under `file`, the name the user knows.
@@ -40,7 +30,7 @@ template <class Action> auto onFile(FileStep step, const std::filesystem::path& 
     } catch (const platform::FileFailure& failure) {
         fail(step, file, failure.reason);
     } catch (const platform::NotRegularFile&) {
-        notRegular(file);
+        throw ConfigError(ErrorCode::NotRegularFile, {utf8Of(file)});
     }
 }
 
@@ -63,15 +53,6 @@ platform::HeldFile keepOldContent(const std::filesystem::path& target, const std
         return kept;
     }
     return writeTemporaryFile(target, file, readFileBytes(target, std::numeric_limits<std::uint64_t>::max()));
-}
-
-platform::FileHandle openForReading(const std::filesystem::path& file) {
-    return onFile(FileStep::Read, file, [&] { return platform::openForReading(file); });
-}
-
-std::size_t readSome(const platform::FileHandle& in, const std::filesystem::path& file, char* buffer,
-                     std::size_t size) {
-    return onFile(FileStep::Read, file, [&] { return platform::readSome(in, buffer, size); });
 }
 
 using platform::removeFile;
@@ -187,43 +168,6 @@ void replaceFilesAtomically(std::span<const FileContent> files) {
     for (const Step& step : steps) {
         syncFolderOf(step.target);
     }
-}
-
-std::uint64_t checkReadableFile(const std::filesystem::path& file, std::uint64_t limit) {
-    const std::uint64_t size = onFile(FileStep::Read, file, [&] { return platform::regularFileSize(file); });
-    if (size > limit) {
-        overLimit(file, size, limit);
-    }
-    return size;
-}
-
-std::size_t readFileInto(const std::filesystem::path& file, char* buffer, std::size_t size) {
-    const platform::FileHandle in = openForReading(file);
-    return readSome(in, file, buffer, size);
-}
-
-std::string readFileBytes(const std::filesystem::path& file, std::uint64_t limit) {
-    const std::uint64_t expected = checkReadableFile(file, limit);
-    const platform::FileHandle in = openForReading(file);
-    std::string bytes;
-    try {
-        bytes.reserve(static_cast<std::size_t>(expected));
-        char buffer[1 << 16];
-        for (;;) {
-            const std::size_t got = readSome(in, file, buffer, sizeof buffer);
-            bytes.append(buffer, got);
-            // A file that grows while it is read is held to the same limit.
-            if (bytes.size() > limit) {
-                throw ConfigError(ErrorCode::FileGrowsOverLimit, {utf8Of(file), std::to_string(limit)});
-            }
-            if (got < sizeof buffer) {
-                break;
-            }
-        }
-    } catch (const std::bad_alloc&) {
-        throw ConfigError(ErrorCode::NoMemoryForFile, {utf8Of(file)});
-    }
-    return bytes;
 }
 
 } // namespace sw

@@ -3,7 +3,7 @@
 #include "core/access/access_schema.h"
 #include "core/common/escaped_text.h"
 
-#include "core/common/atomic_file.h"
+#include "core/common/file_reading.h"
 #include "core/common/path_text.h"
 #include "core/image/image_text.h"
 #include "core/image/little_endian.h"

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace sw::limits {
+inline constexpr std::uint64_t kImageFile = std::uint64_t{16} << 20; // bank1.bin, bank2.bin
+} // namespace sw::limits
+
 // Reads the device images back and checks them the way the converter would rely on them: the parameter
 // block's checksum and fixed bytes, the variable image's header, tables and every string address.
 namespace sw::image {

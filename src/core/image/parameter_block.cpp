@@ -1,5 +1,4 @@
 #include "core/image/parameter_block.h"
-#include "core/common/atomic_file.h"
 #include "core/common/path_text.h"
 
 #include "core/common/config_error.h"

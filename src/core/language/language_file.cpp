@@ -2,8 +2,8 @@
 
 #include "core/common/trim.h"
 
-#include "core/common/atomic_file.h"
 #include "core/common/config_error.h"
+#include "core/common/file_reading.h"
 #include "core/common/numbers.h"
 #include "core/common/path_text.h"
 #include "core/common/utf8.h"

@@ -2,11 +2,16 @@
 
 #include "core/language/lang_table.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace sw {
+
+namespace limits {
+inline constexpr std::uint64_t kLanguageFile = std::uint64_t{16} << 20; // *.lng
+} // namespace limits
 
 // Overlays the entries a language file sets onto the table. A missing or unreadable file changes
 // nothing, and malformed lines are skipped one by one, so a broken translation never costs the

@@ -366,7 +366,8 @@ std::shared_ptr<mms::MmsServer> SimulatedDevice::makeServer(const SclIed& ied) {
 }
 
 SimulatedCatalog::SimulatedCatalog(const std::filesystem::path& catalogFolder,
-                                   const std::vector<access::CatalogRow>& catalog, std::uint32_t address) {
+                                   const std::vector<access::CatalogRow>& catalog, std::uint32_t address,
+                                   std::stop_token stop) {
     // A substation file holds many of the catalog's devices: each file is parsed once for all of them.
     std::map<std::string, std::vector<std::size_t>> rowsByFile;
     for (std::size_t i = 0; i < catalog.size(); ++i) {
@@ -381,7 +382,7 @@ SimulatedCatalog::SimulatedCatalog(const std::filesystem::path& catalogFolder,
         }
         try {
             std::vector<std::unique_ptr<SclIed>> ieds =
-                SclIed::loadIeds(catalogFolder / pathFromUtf8(fileName), names);
+                SclIed::loadIeds(catalogFolder / pathFromUtf8(fileName), names, {}, stop);
             for (std::size_t k = 0; k < rows.size(); ++k) {
                 loaded[rows[k]] = std::move(ieds[k]);
             }

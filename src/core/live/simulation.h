@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -58,10 +59,11 @@ public:
     };
 
     // Loads every catalog item's IED from `catalogFolder` and serves it at a port the system picks. An
-    // item whose file cannot be read or holds no such IED is not served: skipped() says why.
+    // item whose file cannot be read or holds no such IED is not served: skipped() says why. Throws
+    // WorkStopped, serving nothing, when `stop` is requested while the files load.
     SimulatedCatalog(const std::filesystem::path& catalogFolder,
-                     const std::vector<access::CatalogRow>& catalog,
-                     std::uint32_t address = kLoopbackAddress);
+                     const std::vector<access::CatalogRow>& catalog, std::uint32_t address = kLoopbackAddress,
+                     std::stop_token stop = {});
     ~SimulatedCatalog();
 
     const std::vector<Device>& devices() const { return m_devices; }

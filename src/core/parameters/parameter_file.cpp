@@ -1,6 +1,5 @@
 #include "core/parameters/parameter_file.h"
 
-#include "core/common/atomic_file.h"
 #include "core/common/config_error.h"
 #include "core/common/ip_address.h"
 #include "core/common/numbers.h"

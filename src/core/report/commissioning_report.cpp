@@ -363,10 +363,11 @@ std::string dataArraySvg(const DataArrayMap& map) {
     return out;
 }
 
-std::string commissioningReport(const ProjectPaths& project, char decimalSeparator) {
+std::string commissioningReport(const ProjectPaths& project, char decimalSeparator, std::stop_token stop) {
     const ParameterSet parameters = readParameterFile(project.parGenFile());
     AccessEditor editor;
-    editor.open(project); // for the catalog's devices, loaded as the editor loads them
+    // The catalog's devices, loaded as the editor loads them.
+    editor.open(readStoredAccess(project, {}, std::move(stop)));
     std::error_code error;
     const AccessFile access = std::filesystem::exists(project.accessFile(), error)
                                   ? readAccessFile(project.accessFile())

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -26,8 +27,9 @@ std::filesystem::path reportFile(const ProjectPaths& project);
 
 // The page for the project as it is on disk; `decimalSeparator` is the one the images are built with.
 // Throws ConfigError when the parameter file or the access file cannot be read; a build that fails is
-// shown in the page with its message.
-std::string commissioningReport(const ProjectPaths& project, char decimalSeparator);
+// shown in the page with its message. WorkStopped soon after `stop` is requested while the catalog loads.
+std::string commissioningReport(const ProjectPaths& project, char decimalSeparator,
+                                std::stop_token stop = {});
 
 // The map as an inline SVG picture: 50 positions a line, each cell coloured by its use, with its hover
 // text as the cell's title.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/scl/data_set_member_resolver.h"
+#include "core/scl/first_match_index.h"
 #include "core/scl/scl_model.h"
 #include "core/scl/scl_templates.h"
 
@@ -8,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -15,31 +18,16 @@
 
 namespace sw {
 
-// Finds the first object with a given name in a scope (a logical device's nodes, a node's data objects
-// in pre-order, a data object's attributes in pre-order). Small scopes are scanned; a scope whose scan
-// runs long is indexed once, keeping the first object of each name, so resolving many data-set
-// members stays linear however big the scope.
-class FirstMatchIndex {
-public:
-    // forEach(visit) calls visit(object) in the scope's order until visit returns false; key(object)
-    // is the pooled name compared with wanted.
-    template <class Obj, class ForEach, class Key>
-    const Obj* find(const void* scope, const std::string* wanted, ForEach forEach, Key key);
-
-private:
-    static constexpr std::size_t kScanLimit = 32;
-    std::unordered_map<const void*, std::unordered_map<const std::string*, const void*>> m_maps;
-};
-
 // An SCL file parsed once, for listing its IEDs or building several of them.
 struct SclDocument {
     pugi::xml_document document;
     SclSource source;
     bool missing = false; // the file does not exist: nothing was parsed
 
-    // Parses the file (a regular file within the SCL size limit) or the bytes; throws ConfigError.
-    void parseFile(const std::filesystem::path& file);
-    void parseBuffer(std::string_view bytes, const std::string& displayName);
+    // Parses the file (a regular file within the SCL size limit) or the bytes; throws ConfigError, or
+    // WorkStopped when `stop` was requested before or during the parse (the parse itself runs to its end).
+    void parseFile(const std::filesystem::path& file, std::stop_token stop = {});
+    void parseBuffer(std::string_view bytes, const std::string& displayName, std::stop_token stop = {});
 
     pugi::xml_node scl() const;
     // The IED elements in document order.
@@ -65,10 +53,11 @@ public:
     SclLoader(SclIed& device, const SclLoadLimits& limits);
     ~SclLoader();
 
-    void decodeDevice(const std::filesystem::path& file);
-    void decodeBuffer(std::string_view bytes, const std::string& displayName);
+    // Each throws WorkStopped soon after `stop` is requested, leaving the device to be dropped.
+    void decodeDevice(const std::filesystem::path& file, std::stop_token stop = {});
+    void decodeBuffer(std::string_view bytes, const std::string& displayName, std::stop_token stop = {});
     // Builds the device from `ied` of a parsed document; the document outlives the call.
-    void decodeIed(const SclDocument& document, pugi::xml_node ied);
+    void decodeIed(const SclDocument& document, pugi::xml_node ied, std::stop_token stop = {});
 
 private:
     void decodeServer(pugi::xml_node scl, pugi::xml_node ied);
@@ -84,23 +73,6 @@ private:
     void decodeAttribute(SclDataAttribute& attribute, AttributeTemplate& element,
                          const std::string* FC_Father, std::size_t depth);
     void decodeDataSet(SclDataSet& dataSet, pugi::xml_node element);
-    // An element of an array on a member's path: the array's data object or attribute and the index.
-    struct ArrayElement {
-        const SclObject* array = nullptr;
-        std::uint32_t index = 0;
-    };
-    SclDataSetMember resolveMember(pugi::xml_node fcda);
-    // The attribute an FCDA names, or null; a dotted doName or daName is a path from the first part.
-    // `elements` receives the array elements the path names, in path order.
-    const SclDataAttribute* findMember(pugi::xml_node fcda, bool& wholeObject,
-                                       std::vector<ArrayElement>& elements);
-    // The attribute's reference with "(index)" after each array of `elements`.
-    static std::string elementReference(const SclDataAttribute& attribute,
-                                        const std::vector<ArrayElement>& elements);
-    // The node with the FCDA's prefix, class and instance; for LLN0 the class alone.
-    const SclLogicalNode* findMemberNode(const SclLogicalDevice& ld, pugi::xml_node fcda);
-    static std::string nodeKey(std::string_view prefix, std::string_view lnClass, std::string_view inst);
-
     // Counts what the IED's logical nodes expand into and refuses the file before anything is built
     // when that breaks a limit or is out of all proportion to the file's size.
     void checkExpansion(pugi::xml_node server);
@@ -118,12 +90,11 @@ private:
     std::unordered_map<const SclDataAttribute*, std::string_view> m_enumTypes;
     StringPool& m_pool;
     SclLoadLimits m_limits;
+    std::stop_token m_stop;
     SclSource m_source;
     std::unique_ptr<TemplateIndex> m_templates;
-    FirstMatchIndex m_firstMatch;
-    FirstMatchIndex m_dataSetByName; // scoped by node, like data objects, so kept apart
-    std::unordered_map<const SclLogicalDevice*, std::unordered_map<std::string, const SclLogicalNode*>>
-        m_nodeByName;
+    DataSetMemberResolver m_members;
+    FirstMatchIndex m_dataSetByName; // the GOOSE blocks' data sets, scoped by node
 };
 
 } // namespace sw

@@ -319,7 +319,7 @@ namespace {
 std::vector<std::unique_ptr<SclIed>> buildIeds(const SclDocument& document,
                                                const std::vector<std::string>& iedNames,
                                                const std::function<std::unique_ptr<SclIed>()>& make,
-                                               const SclLoadLimits& limits) {
+                                               const SclLoadLimits& limits, const std::stop_token& stop) {
     std::vector<std::unique_ptr<SclIed>> devices;
     devices.reserve(iedNames.size());
     for (const std::string& name : iedNames) {
@@ -330,7 +330,7 @@ std::vector<std::unique_ptr<SclIed>> buildIeds(const SclDocument& document,
         }
         std::unique_ptr<SclIed> device = make();
         if (!document.missing) {
-            SclLoader(*device, limits).decodeIed(document, ied);
+            SclLoader(*device, limits).decodeIed(document, ied, stop);
         }
         devices.push_back(std::move(device));
     }
@@ -367,23 +367,23 @@ std::vector<SclIedSummary> summaries(const SclDocument& document) {
 
 std::vector<std::unique_ptr<SclIed>> SclIed::loadIeds(const std::filesystem::path& file,
                                                       const std::vector<std::string>& iedNames,
-                                                      const SclLoadLimits& limits) {
+                                                      const SclLoadLimits& limits, std::stop_token stop) {
     SclDocument document;
-    document.parseFile(file);
+    document.parseFile(file, stop);
     const std::string name = utf8Of(file.filename());
     return buildIeds(
-        document, iedNames, [&name] { return std::unique_ptr<SclIed>(new SclIed(Unloaded{}, name)); },
-        limits);
+        document, iedNames, [&name] { return std::unique_ptr<SclIed>(new SclIed(Unloaded{}, name)); }, limits,
+        stop);
 }
 
 std::vector<std::unique_ptr<SclIed>> SclIed::loadIeds(std::string_view bytes, const std::string& fileName,
                                                       const std::vector<std::string>& iedNames,
-                                                      const SclLoadLimits& limits) {
+                                                      const SclLoadLimits& limits, std::stop_token stop) {
     SclDocument document;
-    document.parseBuffer(bytes, fileName);
+    document.parseBuffer(bytes, fileName, stop);
     return buildIeds(
         document, iedNames, [&fileName] { return std::unique_ptr<SclIed>(new SclIed(Unloaded{}, fileName)); },
-        limits);
+        limits, stop);
 }
 
 std::unique_ptr<SclIed> SclIed::loadIedAt(const std::filesystem::path& file, const std::string& name,
@@ -409,15 +409,16 @@ std::unique_ptr<SclIed> SclIed::loadIedAt(const std::filesystem::path& file, con
     return device;
 }
 
-std::vector<SclIedSummary> listIeds(const std::filesystem::path& file) {
+std::vector<SclIedSummary> listIeds(const std::filesystem::path& file, std::stop_token stop) {
     SclDocument document;
-    document.parseFile(file);
+    document.parseFile(file, stop);
     return summaries(document);
 }
 
-std::vector<SclIedSummary> listIeds(std::string_view bytes, const std::string& fileName) {
+std::vector<SclIedSummary> listIeds(std::string_view bytes, const std::string& fileName,
+                                    std::stop_token stop) {
     SclDocument document;
-    document.parseBuffer(bytes, fileName);
+    document.parseBuffer(bytes, fileName, stop);
     return summaries(document);
 }
 

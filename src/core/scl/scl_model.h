@@ -22,12 +22,17 @@
 #include <memory>
 #include <memory_resource>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 namespace sw {
+
+namespace limits {
+inline constexpr std::uint64_t kSclFile = std::uint64_t{1} << 30; // ICD, SCD
+} // namespace limits
 
 class SclLoader;
 class StringPool;
@@ -295,13 +300,15 @@ public:
 
     // Loads the named IEDs of one file, parsing it once: one entry per name in the same order, an empty
     // name standing for the first IED, a null entry for a name the file holds no IED of. Errors as the
-    // constructors.
+    // constructors; WorkStopped soon after `stop` is requested, and then no device is kept.
     static std::vector<std::unique_ptr<SclIed>> loadIeds(const std::filesystem::path& file,
                                                          const std::vector<std::string>& iedNames,
-                                                         const SclLoadLimits& limits = {});
+                                                         const SclLoadLimits& limits = {},
+                                                         std::stop_token stop = {});
     static std::vector<std::unique_ptr<SclIed>> loadIeds(std::string_view bytes, const std::string& fileName,
                                                          const std::vector<std::string>& iedNames,
-                                                         const SclLoadLimits& limits = {});
+                                                         const SclLoadLimits& limits = {},
+                                                         std::stop_token stop = {});
 
     // The IED at `position` (from 0) among the file's IEDs named `name`, or null when the file holds
     // no more of that name; sameNameCount receives how many it holds. Errors as the constructors.
@@ -351,8 +358,9 @@ private:
 
 // The IEDs of a file in document order, read from one parse without building any model. Throws
 // ConfigError naming the file when it cannot be read or is not well-formed XML; a missing file or one
-// without IEDs gives none.
-std::vector<SclIedSummary> listIeds(const std::filesystem::path& file);
-std::vector<SclIedSummary> listIeds(std::string_view bytes, const std::string& fileName);
+// without IEDs gives none. WorkStopped when `stop` is requested before the list is made.
+std::vector<SclIedSummary> listIeds(const std::filesystem::path& file, std::stop_token stop = {});
+std::vector<SclIedSummary> listIeds(std::string_view bytes, const std::string& fileName,
+                                    std::stop_token stop = {});
 
 } // namespace sw

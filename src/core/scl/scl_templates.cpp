@@ -1,7 +1,7 @@
 #include "core/scl/scl_templates.h"
 
-#include "core/common/atomic_file.h"
 #include "core/common/config_error.h"
+#include "core/common/file_reading.h"
 #include "core/scl/scl_model.h"
 #include "core/scl/string_pool.h"
 #include "core/xml/xml.h"

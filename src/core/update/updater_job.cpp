@@ -1,7 +1,7 @@
 #include "core/update/updater_job.h"
 
-#include "core/common/atomic_file.h"
 #include "core/common/config_error.h"
+#include "core/common/file_reading.h"
 #include "core/common/ip_address.h"
 #include "core/common/path_text.h"
 #include "core/image/image_builder.h"

@@ -3,6 +3,7 @@
 #include "core/common/atomic_file.h"
 #include "core/common/build_config.h"
 #include "core/common/config_error.h"
+#include "core/common/file_reading.h"
 #include "core/common/path_text.h"
 #include "core/common/utf8.h"
 

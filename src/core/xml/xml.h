@@ -8,12 +8,17 @@
 #include <string>
 #include <string_view>
 
+namespace sw::limits {
+// The small XML files loadFile reads whole: Mendral.xml, ParGen.xml, the update job.
+inline constexpr std::uint64_t kSettingsFile = std::uint64_t{1} << 20;
+} // namespace sw::limits
+
 // The one set of rules by which every XML file of the system is read and written.
 namespace sw::xml {
 
 // Loads a file keeping declarations, processing instructions and comments. Only a regular file of at
-// most `limit` bytes is read (see limits in atomic_file.h). Throws ConfigError naming the file and the
-// reason, or the parser's description, line and column.
+// most `limit` bytes is read (each kind of file has its limit beside its reader). Throws ConfigError naming
+// the file and the reason, or the parser's description, line and column.
 void loadFile(pugi::xml_document& document, const std::filesystem::path& file, std::uint64_t limit);
 void loadBuffer(pugi::xml_document& document, std::string_view bytes, const std::string& displayName);
 

@@ -1,5 +1,4 @@
 #include "core/xml/xml_baseline.h"
-#include "core/common/atomic_file.h"
 
 #include "core/xml/xml.h"
 
@@ -40,9 +39,9 @@ std::size_t parseAndVisit(std::string_view bytes) {
     return visitAll(document);
 }
 
-void parseFileInPlace(const std::filesystem::path& file) {
+void parseFileInPlace(const std::filesystem::path& file, std::uint64_t limit) {
     pugi::xml_document document;
-    loadFileFast(document, file, limits::kSclFile);
+    loadFileFast(document, file, limit);
 }
 
 } // namespace sw::xml::baseline

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 
@@ -15,7 +16,8 @@ void parse(std::string_view bytes);
 // parsed tree must do. Returns a sum of what it touched, so the work cannot be left out.
 std::size_t parseAndVisit(std::string_view bytes);
 
-// Reads and parses the file the way the SCL loader does (in place, elements only), and drops it.
-void parseFileInPlace(const std::filesystem::path& file);
+// Reads and parses the file the way the SCL loader does (in place, elements only, at most `limit`
+// bytes), and drops it.
+void parseFileInPlace(const std::filesystem::path& file, std::uint64_t limit);
 
 } // namespace sw::xml::baseline

@@ -319,7 +319,9 @@ void AccessEditorWindow::prepareShowing() {
     m_liveCheckPanel->setCatalogFolder(project.icdCatalog());
     startWork<access::StoredAccess>(
         loadingText(project.accessFile()),
-        [project](const JobContext&) { return access::readStoredAccess(project); },
+        [project](const JobContext& context) {
+            return access::readStoredAccess(project, {}, context.stopToken());
+        },
         [this](access::StoredAccess read) {
             const access::OpenReport report = m_editor.open(std::move(read));
             showOpened();

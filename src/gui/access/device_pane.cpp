@@ -234,7 +234,7 @@ void DevicePane::onAddIecDeviceClicked() {
     }
     const std::filesystem::path file = *copied;
     startWork<std::vector<SclIedSummary>>(
-        loadingText(file), [file](const JobContext&) { return listIeds(file); },
+        loadingText(file), [file](const JobContext& context) { return listIeds(file, context.stopToken()); },
         [this, file](const std::vector<SclIedSummary>& ieds) {
             std::vector<std::string> picked{std::string()};
             const bool named = ieds.size() > 1;
@@ -252,7 +252,10 @@ void DevicePane::onAddIecDeviceClicked() {
 void DevicePane::addLoadedDevices(const std::filesystem::path& file, const std::vector<std::string>& names,
                                   bool named) {
     startWork<std::vector<std::unique_ptr<SclIed>>>(
-        loadingText(file), [file, names](const JobContext&) { return SclIed::loadIeds(file, names); },
+        loadingText(file),
+        [file, names](const JobContext& context) {
+            return SclIed::loadIeds(file, names, {}, context.stopToken());
+        },
         [this, file, names, named](std::vector<std::unique_ptr<SclIed>> devices) {
             runGuarded(window(), [&] {
                 if (m_editor.appendDevices(file, names, named, std::move(devices))) {

@@ -244,7 +244,8 @@ void LiveCheckPanel::start() {
                 lock = std::unique_lock(simulation->mutex);
                 if (!simulation->devices || simulation->catalogKey != catalogKey) {
                     simulation->devices.reset();
-                    simulation->devices = std::make_unique<live::SimulatedCatalog>(folder, catalog);
+                    simulation->devices = std::make_unique<live::SimulatedCatalog>(
+                        folder, catalog, live::kLoopbackAddress, context.stopToken());
                     simulation->catalogKey = catalogKey;
                 }
                 options.simulatedPort = [devices = simulation->devices.get()](const live::LiveRow& row) {

@@ -208,8 +208,8 @@ void SignalListPage::importCsv() {
     emit workStarted(shownText(WindowText::Importing).arg(toQString(utf8Of(file.filename()))));
     m_import.start<std::vector<access::VariableRow>>(
         [file, catalogSize = m_editor.list().devices().size(), separator = userDecimalSeparator(),
-         texts = m_texts](const JobContext&) {
-            return access::readVariablesCsvFile(file, catalogSize, separator, texts);
+         texts = m_texts](const JobContext& context) {
+            return access::readVariablesCsvFile(file, catalogSize, separator, texts, context.stopToken());
         },
         [this](const std::vector<access::VariableRow>& rows) {
             emit workEnded();

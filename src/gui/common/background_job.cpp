@@ -1,5 +1,7 @@
 #include "gui/common/background_job.h"
 
+#include "core/common/work_stopped.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -146,6 +148,8 @@ void BackgroundJob::launch(std::function<std::function<void()>(const JobContext&
         std::function<void()> deliver;
         try {
             deliver = work(JobContext(run, run->stop.get_token()));
+        } catch (const WorkStopped&) {
+            deliver = [] {}; // given up on request: neither a result nor an error to show
         } catch (...) {
             deliver = [failed, error = std::current_exception()] {
                 if (failed) {

@@ -36,7 +36,8 @@ private:
 // the window that started it. Its result, its exception and its progress come back on the interface
 // thread, and only while the run they belong to is the job's current one. cancel() (also a new start()
 // and the job's destruction) asks the work to stop through its stop token and returns at once: the
-// window never waits for the work, and nothing of the cancelled run reaches it afterwards. The program
+// window never waits for the work, and nothing of the cancelled run reaches it afterwards; work that
+// gives up on its token throws WorkStopped, which reaches neither `done` nor `failed`. The program
 // waits for every thread still running before it ends (waitForBackgroundWork()).
 class BackgroundJob {
 public:

@@ -495,8 +495,8 @@ void MainWindow::onReportClicked() {
     const std::filesystem::path file = report::reportFile(project);
     QApplication::setOverrideCursor(Qt::BusyCursor);
     m_report.start<bool>(
-        [project, file, separator = userDecimalSeparator()](const JobContext&) {
-            writeFileAtomically(file, report::commissioningReport(project, separator));
+        [project, file, separator = userDecimalSeparator()](const JobContext& context) {
+            writeFileAtomically(file, report::commissioningReport(project, separator, context.stopToken()));
             return true;
         },
         [this, file](bool) {

@@ -1,5 +1,6 @@
 #include "core/access/access_editor.h"
 #include "core/common/config_error.h"
+#include "core/common/work_stopped.h"
 #include "core/project/project_paths.h"
 #include "core/scl/scl_model.h"
 #include "test_project.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -447,6 +449,28 @@ TEST(AccessEditor, EveryCatalogFileIsReadThroughTheDeviceLoaderWhoseErrorsCountA
         p.editor.addDevice(p.paths, p.paths.icdCatalog() / "bay1.icd", [] { return OverwriteAnswer::No; }),
         2u);
     EXPECT_EQ(loaded, (std::vector<std::string>{"other.icd", "bay1.icd", "bay1.icd"}));
+}
+
+TEST(AccessEditor, ReadingTheCatalogStopsAtCancelInsteadOfCallingTheRemainingFilesUnreadable) {
+    Project p;
+    p.catalogFile("bay1.icd", kBay1);
+    p.catalogFile("other.icd", kBay1);
+    p.accessFile(R"(<IEC_68850_Client><List_ICD_Files><ICD_File FileName="other.icd"/>)"
+                 R"(<ICD_File FileName="bay1.icd"/></List_ICD_Files></IEC_68850_Client>)");
+
+    std::stop_source cancel;
+    std::vector<std::string> loaded;
+    // Cancel comes while the first file loads.
+    const DeviceLoader load = [&](const std::filesystem::path& file, const std::vector<std::string>& names) {
+        loaded.push_back(file.filename().string());
+        cancel.request_stop();
+        return sw::SclIed::loadIeds(file, names, {}, cancel.get_token());
+    };
+    EXPECT_THROW(readStoredAccess(p.paths, load, cancel.get_token()), sw::WorkStopped);
+    EXPECT_EQ(loaded, std::vector<std::string>{"other.icd"});
+
+    // The window's own path, with no loader of its own.
+    EXPECT_THROW(readStoredAccess(p.paths, {}, cancel.get_token()), sw::WorkStopped);
 }
 
 } // namespace

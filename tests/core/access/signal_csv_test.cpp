@@ -2,6 +2,7 @@
 #include "core/access/csv.h"
 #include "core/access/signal_csv.h"
 #include "core/common/config_error.h"
+#include "core/common/work_stopped.h"
 #include "core/language/builtin_texts.h"
 #include "core/language/lang_table.h"
 #include "test_support.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,14 @@ TEST(SignalCsv, ExportThenImportGivesBackTheSameAccessFile) {
 
     imported.variables = import(variablesCsv(AccessFile{}));
     EXPECT_TRUE(imported.variables.empty());
+}
+
+TEST(SignalCsv, AnImportGivenUpTakesNoRowEvenWhenTheFileIsValid) {
+    std::stop_source cancel;
+    cancel.request_stop();
+    EXPECT_THROW(readVariablesCsv(variablesCsv(sampleList()), "signals.csv", 2, ',', sw::builtinTexts(),
+                                  cancel.get_token()),
+                 sw::WorkStopped);
 }
 
 TEST(SignalCsv, ReadsWhatSpreadsheetProgramsWrite) {

@@ -1,6 +1,7 @@
 #include "core/common/atomic_file.h"
 #include "core/common/config_error.h"
 #include "core/common/escaped_text.h"
+#include "core/common/file_reading.h"
 #include "core/common/ip_address.h"
 #include "core/common/numbers.h"
 #include "test_support.h"

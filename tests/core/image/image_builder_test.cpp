@@ -1,4 +1,4 @@
-#include "core/common/atomic_file.h"
+#include "core/platform/files.h"
 #include "image_test_helpers.h"
 
 #include "core/common/config_error.h"

@@ -1,7 +1,7 @@
-#include "core/common/atomic_file.h"
 #include "core/common/config_error.h"
 #include "core/parameters/parameter_file.h"
 #include "core/parameters/parameter_set.h"
+#include "core/platform/files.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

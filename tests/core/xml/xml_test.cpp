@@ -1,4 +1,3 @@
-#include "core/common/atomic_file.h"
 #include "core/common/config_error.h"
 #include "core/xml/xml.h"
 #include "test_support.h"

@@ -1,5 +1,7 @@
 #include "gui/common/background_job.h"
 
+#include "core/common/work_stopped.h"
+
 #include <QtTest>
 
 #include <atomic>
@@ -86,6 +88,16 @@ private slots:
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         QVERIFY(!delivered);
+    }
+
+    void workThatGivesUpShowsNeitherResultNorError() {
+        // Loading a file throws WorkStopped once Cancel is asked for: no error box may follow.
+        BackgroundJob job;
+        bool shown = false;
+        job.start<int>([](const JobContext&) -> int { throw sw::WorkStopped(); }, [&](int) { shown = true; },
+                       [&](const std::exception_ptr&) { shown = true; });
+        QTRY_VERIFY(!job.running());
+        QVERIFY(!shown);
     }
 
     void aJobMayBeDestroyedByItsOwnResult() {
