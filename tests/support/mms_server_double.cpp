@@ -245,9 +245,9 @@ std::size_t ConnectionGauge::mostAtOnce() const {
     return m_most;
 }
 
-void ConnectionGauge::waitForAccepted(std::size_t count) const {
+bool ConnectionGauge::waitForAccepted(std::size_t count, std::stop_token stop) const {
     std::unique_lock lock(m_mutex);
-    m_accepted.wait(lock, [&] { return m_total >= count; });
+    return m_accepted.wait(lock, stop, [&] { return m_total >= count; });
 }
 
 MmsServerDouble::MmsServerDouble(Model model, Options options)

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,12 +27,12 @@ public:
     void opened();
     void closed();
     std::size_t mostAtOnce() const;
-    // Returns once `count` connections have been accepted in all.
-    void waitForAccepted(std::size_t count) const;
+    // Returns once `count` connections have been accepted in all (true), or when `stop` is asked.
+    bool waitForAccepted(std::size_t count, std::stop_token stop = {}) const;
 
 private:
     mutable std::mutex m_mutex;
-    mutable std::condition_variable m_accepted;
+    mutable std::condition_variable_any m_accepted;
     std::size_t m_open = 0;
     std::size_t m_most = 0;
     std::size_t m_total = 0;
