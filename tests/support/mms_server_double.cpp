@@ -306,7 +306,7 @@ void MmsServerDouble::holdUnanswered(const Socket& client, const Bytes& answer) 
 }
 
 std::optional<MmsServerDouble::Request> MmsServerDouble::record(ByteView pdu) {
-    Request request;
+    BerElement service;
     try {
         BerReader top(pdu);
         const BerElement element = top.next();
@@ -318,8 +318,13 @@ std::optional<MmsServerDouble::Request> MmsServerDouble::record(ByteView pdu) {
         }
         BerReader fields = BerReader::inside(element);
         fields.expect(mms::kInteger, "the invoke ID");
-        const BerElement service = fields.next();
-        request.service = service.tag.number;
+        service = fields.next();
+    } catch (const mms::ProtocolError&) {
+        return std::nullopt; // no request: the server rejects the PDU
+    }
+    Request request;
+    request.service = service.tag.number;
+    try {
         request.names = namesOf(service);
     } catch (const mms::ProtocolError&) {
         // The service is recorded whatever its names; the server answers what it cannot read.
