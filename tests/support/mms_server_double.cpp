@@ -3,17 +3,12 @@
 #include "loopback_socket.h"
 
 #include "core/mms/data_encoders.h"
-#include "core/mms/mms_server.h"
-#include "core/mms/osi_stack.h"
+#include "core/mms/mms_listener.h"
 #include "core/mms/server_connection.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <functional>
-#include <optional>
-#include <span>
-#include <stdexcept>
 
 namespace sw::test {
 
@@ -23,21 +18,13 @@ using mms::BerWriter;
 using mms::Bytes;
 using mms::ByteView;
 using mms::context;
+using mms::DataType;
 using mms::ObjectName;
+using mms::ServedNode;
 
 namespace {
 
-using mms::ConnectionEnded;
-
-// The double reads and writes the stream as the listener does; what it answers is its own.
-class Connection : public mms::ServerConnection {
-public:
-    Connection(const Socket& socket, const std::atomic<bool>& stop)
-        : ServerConnection(socket, stop, std::chrono::milliseconds(20)) {}
-
-    Bytes tsdu() { return ServerConnection::tsdu(mms::osi::kMaxTsduSize); }
-    void sendTpkt(const Bytes& tpdu) { send(mms::osi::tpkt(tpdu)); }
-};
+constexpr std::uint32_t kReadService = 4;
 
 Bytes encoded(const std::function<void(BerWriter&)>& write) {
     BerWriter out;
@@ -45,59 +32,231 @@ Bytes encoded(const std::function<void(BerWriter&)>& write) {
     return out.take();
 }
 
-void sessionParameter(Bytes& out, std::uint8_t code, const Bytes& value) {
-    out.push_back(code);
-    if (value.size() < 255) {
-        out.push_back(static_cast<std::uint8_t>(value.size()));
-    } else {
-        out.insert(out.end(), {0xFF, static_cast<std::uint8_t>(value.size() >> 8),
-                               static_cast<std::uint8_t>(value.size() & 0xFF)});
-    }
-    out.insert(out.end(), value.begin(), value.end());
+// The identifier, length and content of an element read from `outer`.
+ByteView whole(ByteView outer, const BerElement& element) {
+    return outer.subspan(element.offset, element.contentOffset - element.offset + element.content.size());
 }
 
-void presentationData(BerWriter& out, int contextId, const Bytes& pdu) {
-    out.begin(mms::application(1));
-    out.begin(mms::kSequence);
-    out.integer(mms::kInteger, contextId);
-    out.begin(context(0, true));
-    out.raw(pdu);
-    out.end();
-    out.end();
-    out.end();
+// The narrowest of 8, 16, 32 and 64 bits that holds `octets` octets.
+std::int32_t integerWidth(std::size_t octets) {
+    std::int32_t bits = 8;
+    while (bits < 64 && static_cast<std::size_t>(bits) < octets * 8) {
+        bits *= 2;
+    }
+    return bits;
 }
 
-// The session unit's parameters start after its identifier and length octets.
-ByteView sessionParameters(ByteView spdu, ByteView& rest) {
-    if (spdu.size() < 2) {
-        throw ConnectionEnded{};
+// The size a server declares for a leaf holding this value: what the value shows of its type.
+std::int32_t leafSize(DataType type, const BerElement& data) {
+    const ByteView content = data.content;
+    switch (type) {
+    case DataType::BitString:
+        return content.empty() ? 0 : static_cast<std::int32_t>((content.size() - 1) * 8 - content[0]);
+    case DataType::Integer:
+        return integerWidth(content.size());
+    case DataType::Unsigned: // a leading zero octet only keeps the value positive
+        return integerWidth(content.size() > 1 && content[0] == 0 ? content.size() - 1 : content.size());
+    case DataType::FloatingPoint:
+        return content.size() == 5 ? 32 : 64;
+    case DataType::OctetString:
+    case DataType::VisibleString:
+    case DataType::MmsString:
+        return -static_cast<std::int32_t>(std::max<std::size_t>(255, content.size()));
+    case DataType::BinaryTime:
+        return static_cast<std::int32_t>(content.size());
+    default:
+        return 0;
     }
-    std::size_t length = spdu[1];
-    std::size_t start = 2;
-    if (length == 0xFF) {
-        if (spdu.size() < 4) {
-            throw ConnectionEnded{};
+}
+
+// A node holding `data`: a structure's or an array's components in turn, or a leaf. Bytes that are not
+// MMS Data stay a leaf of no known type and are served as they are.
+ServedNode node(std::string name, ByteView data) {
+    ServedNode out;
+    out.name = std::move(name);
+    try {
+        BerReader reader(data);
+        const BerElement element = reader.next();
+        const bool known = element.tag.tagClass == mms::TagClass::Context && element.tag.number <= 17;
+        out.type = known ? static_cast<DataType>(element.tag.number) : DataType::Unknown;
+        if ((out.type == DataType::Structure || out.type == DataType::Array) && element.tag.constructed) {
+            BerReader components = BerReader::inside(element);
+            while (!components.atEnd()) {
+                const BerElement component = components.next();
+                out.components.push_back(node("", whole(data, component)));
+            }
+            out.size = out.type == DataType::Array ? static_cast<std::int32_t>(out.components.size()) : 0;
+            return out;
         }
-        length = static_cast<std::size_t>(spdu[2] << 8 | spdu[3]);
-        start = 4;
+        out.size = leafSize(out.type, element);
+    } catch (const mms::ProtocolError&) {
+        out.type = DataType::Unknown;
     }
-    if (start + length > spdu.size()) {
-        throw ConnectionEnded{};
-    }
-    rest = spdu.subspan(start + length);
-    return spdu.subspan(start, length);
+    out.value = data;
+    return out;
 }
 
-ObjectName objectName(const BerElement& element) {
-    return mms::decodeObjectName(element);
+// The component of `components` named `name`, added when it is not there. The model's items come in
+// order, so the parts of one item are together and a part already made is the last one.
+ServedNode& part(std::vector<ServedNode>& components, const std::string& name) {
+    if (components.empty() || components.back().name != name) {
+        ServedNode structure;
+        structure.name = name;
+        components.push_back(std::move(structure));
+    }
+    return components.back();
 }
+
+mms::ServedModel servedModel(const MmsServerDouble::Model& model) {
+    std::map<std::string, mms::ServedDomain> domains;
+    for (const auto& [name, items] : model.leaves) {
+        mms::ServedDomain& domain = domains[name];
+        for (const auto& [item, data] : items) {
+            std::vector<ServedNode>* components = &domain.variables;
+            std::size_t start = 0;
+            for (std::size_t cut = item.find('$'); cut != std::string::npos; cut = item.find('$', start)) {
+                components = &part(*components, item.substr(start, cut - start)).components;
+                start = cut + 1;
+            }
+            components->push_back(node(item.substr(start), data));
+        }
+    }
+    for (const auto& [name, lists] : model.dataSets) {
+        domains[name].lists = lists;
+    }
+    mms::ServedModel served;
+    for (auto& [name, domain] : domains) {
+        domain.name = name;
+        served.domains.push_back(std::move(domain));
+    }
+    return served;
+}
+
+mms::ServerLimits limits(const MmsServerDouble::Options& options) {
+    mms::ServerLimits limits;
+    limits.maxPduSize = options.maxPduSize;
+    limits.maxTpduSizeCode = options.tpduSizeCode;
+    limits.maxNamesPerPage = options.namesPerPage;
+    return limits;
+}
+
+// The variables a confirmed service names: those of a Read's or a Write's list, the one of
+// GetVariableAccessAttributes, the list of GetNamedVariableListAttributes.
+std::vector<ObjectName> namesOf(const BerElement& service) {
+    std::vector<ObjectName> names;
+    BerReader body = BerReader::inside(service);
+    BerElement list;
+    if (service.tag == context(4, true)) { // [1] the variable access, then [0] its list of variables
+        BerElement specification;
+        while (!body.atEnd() && !body.nextIf(context(1, true), specification)) {
+            body.next();
+        }
+        BerReader inside = BerReader::inside(specification);
+        list = inside.next();
+    } else if (service.tag == context(5, true)) {
+        list = body.next();
+    }
+    if (list.tag == context(0, true)) {
+        BerReader variables = BerReader::inside(list);
+        while (!variables.atEnd()) {
+            BerReader variable = BerReader::inside(variables.next());
+            BerReader name = BerReader::inside(variable.next());
+            names.push_back(mms::decodeObjectName(name.next()));
+        }
+    } else if (service.tag == context(6, true)) {
+        BerReader name = BerReader::inside(body.next());
+        names.push_back(mms::decodeObjectName(name.next()));
+    } else if (service.tag == context(12, true)) {
+        names.push_back(mms::decodeObjectName(body.next()));
+    }
+    return names;
+}
+
+// The server's Read answer without the results of the variables named in `leftOut`, as a server sends
+// that cannot read them; any other answer as it is.
+Bytes withoutResults(const Bytes& answer, const std::vector<ObjectName>& read,
+                     const std::vector<std::string>& leftOut) {
+    BerReader top(answer);
+    const BerElement pdu = top.next();
+    if (pdu.tag != context(1, true)) {
+        return answer;
+    }
+    BerReader fields = BerReader::inside(pdu);
+    const auto invokeId = static_cast<std::uint32_t>(mms::decodeUnsigned(fields.expect(mms::kInteger, "ID")));
+    const BerElement service = fields.next();
+    if (service.tag != context(4, true)) {
+        return answer;
+    }
+    BerReader body = BerReader::inside(service);
+    BerReader results = BerReader::inside(body.expect(context(1, true), "the results"));
+    return mms::confirmedResponsePdu(invokeId, [&](BerWriter& out) {
+        out.begin(context(4, true));
+        out.begin(context(1, true));
+        for (std::size_t i = 0; !results.atEnd(); ++i) {
+            const BerElement result = results.next();
+            if (i >= read.size() ||
+                std::find(leftOut.begin(), leftOut.end(), read[i].item) == leftOut.end()) {
+                out.raw(whole(answer, result));
+            }
+        }
+        out.end();
+        out.end();
+    });
+}
+
+// Counts a connection as open for as long as it lives.
+class OpenConnection {
+public:
+    explicit OpenConnection(std::shared_ptr<ConnectionGauge> gauge) : m_gauge(std::move(gauge)) {
+        if (m_gauge) {
+            m_gauge->opened();
+        }
+    }
+    ~OpenConnection() {
+        if (m_gauge) {
+            m_gauge->closed();
+        }
+    }
+    OpenConnection(const OpenConnection&) = delete;
+    OpenConnection& operator=(const OpenConnection&) = delete;
+
+private:
+    std::shared_ptr<ConnectionGauge> m_gauge;
+};
 
 } // namespace
 
+void ConnectionGauge::opened() {
+    {
+        const std::lock_guard lock(m_mutex);
+        ++m_total;
+        m_most = std::max(m_most, ++m_open);
+    }
+    m_accepted.notify_all();
+}
+
+void ConnectionGauge::closed() {
+    const std::lock_guard lock(m_mutex);
+    --m_open;
+}
+
+std::size_t ConnectionGauge::mostAtOnce() const {
+    const std::lock_guard lock(m_mutex);
+    return m_most;
+}
+
+bool ConnectionGauge::waitForAccepted(std::size_t count, std::stop_token stop) const {
+    std::unique_lock lock(m_mutex);
+    return m_accepted.wait(lock, stop, [&] { return m_total >= count; });
+}
+
 MmsServerDouble::MmsServerDouble(Model model, Options options)
-    : m_model(std::move(model)), m_options(std::move(options)) {
+    : m_options(std::move(options)), m_server(servedModel(model), limits(m_options)) {
     m_listener = listenOnLoopback(m_port, "the MMS test server");
-    m_thread = std::thread([this] { serve(); });
+    m_thread = std::thread([this] {
+        mms::serveConnections(m_listener, m_stop, std::chrono::milliseconds(20),
+                              [this](const Socket& client) { converse(client); });
+    });
 }
 
 MmsServerDouble::~MmsServerDouble() {
@@ -109,391 +268,73 @@ unsigned short MmsServerDouble::unusedPort() {
     return unusedLoopbackPort();
 }
 
-void MmsServerDouble::serve() {
-    // A message the double cannot follow ends the connection, as a device would.
-    mms::serveConnections(m_listener, m_stop, std::chrono::milliseconds(20),
-                          [this](const Socket& client) { converse(client); });
-}
-
 void MmsServerDouble::converse(const Socket& client) {
-    Connection connection(client, m_stop);
-    const Bytes request = connection.tpdu();
-    if (request.size() < 7 || request[1] != 0xE0) {
-        return;
-    }
+    const OpenConnection open(m_options.connections);
     if (m_options.behaviour != Behaviour::Serve) {
-        if (m_options.behaviour == Behaviour::RawAnswer) {
-            connection.send(m_options.rawAnswer);
-        }
-        for (;;) {
-            connection.tpdu(); // hold the connection until the client or the server goes
-        }
-    }
-    const std::size_t tpduSize = std::size_t{1} << m_options.tpduSizeCode;
-    connection.sendTpkt(
-        {6 + 3, 0xD0, request[4], request[5], 0x00, 0x02, 0x00, 0xC0, 1, m_options.tpduSizeCode});
-
-    // Session CONNECT -> presentation CP -> ACSE AARQ -> MMS initiate request.
-    const Bytes connect = connection.tsdu();
-    if (connect.empty() || connect[0] != 13) {
+        holdUnanswered(client, m_options.behaviour == Behaviour::RawAnswer ? m_options.rawAnswer : Bytes{});
         return;
     }
-    ByteView rest;
-    ByteView parameters = sessionParameters(connect, rest);
-    std::optional<ByteView> userData;
-    while (!parameters.empty()) {
-        ByteView after;
-        const ByteView value = sessionParameters(parameters, after);
-        if (parameters[0] == 193) {
-            userData = value;
-        }
-        parameters = after;
-    }
-    if (!userData) {
-        return;
-    }
-    BerReader cp(*userData);
-    BerReader cpSet = BerReader::inside(cp.expect(mms::kSet, "CP"));
-    cpSet.expect(context(0, true), "mode");
-    BerReader normal = BerReader::inside(cpSet.expect(context(2, true), "normal mode"));
-    BerElement element;
-    while (!normal.nextIf(mms::application(1), element)) {
-        normal.next();
-    }
-    BerReader pdvList = BerReader::inside(element);
-    BerReader pdv = BerReader::inside(pdvList.expect(mms::kSequence, "PDV"));
-    pdv.expect(mms::kInteger, "context");
-    BerReader aarqOuter = BerReader::inside(pdv.expect(context(0, true), "single ASN.1 type"));
-    BerReader aarq = BerReader::inside(aarqOuter.expect(mms::application(0), "AARQ"));
-    while (!aarq.nextIf(context(30, true), element)) {
-        aarq.next();
-    }
-    BerReader information = BerReader::inside(element);
-    BerReader external = BerReader::inside(information.expect(mms::kExternal, "EXTERNAL"));
-    external.expect(mms::kInteger, "indirect reference");
-    BerReader initiateOuter = BerReader::inside(external.expect(context(0, true), "single ASN.1 type"));
-    initiateOuter.expect(context(8, true), "initiate request");
+    bool asked = false;
+    std::size_t answered = 0;
+    mms::serveAssociation(
+        client, m_stop, m_server, [&](ByteView pdu, mms::MmsServer::Association& association) {
+            if (!asked) {
+                asked = true;
+                ++m_associations;
+            }
+            const std::optional<Request> request = record(pdu);
+            if (request && m_options.hangUpAfter != 0 && answered++ == m_options.hangUpAfter) {
+                throw mms::ConnectionEnded{};
+            }
+            const Bytes answer = m_server.answer(pdu, association);
+            if (request && request->service == kReadService && !m_options.leftOutOfReads.empty()) {
+                return withoutResults(answer, request->names, m_options.leftOutOfReads);
+            }
+            return answer;
+        });
+}
 
-    static constexpr std::uint8_t kCbb[] = {0xF1, 0x00};
-    static constexpr std::uint8_t kServices[] = {0xEE, 0x1C, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x10};
-    static constexpr std::uint32_t kMmsContextName[] = {1, 0, 9506, 2, 3};
-    static constexpr std::uint32_t kBer[] = {2, 1, 1};
-    const Bytes initiate = encoded([&](BerWriter& out) {
-        out.begin(context(9, true));
-        out.unsignedInteger(context(0), m_options.maxPduSize);
-        out.unsignedInteger(context(1), 5);
-        out.unsignedInteger(context(2), 5);
-        out.unsignedInteger(context(3), 10);
-        out.begin(context(4, true));
-        out.unsignedInteger(context(0), 1);
-        out.bitString(context(1), kCbb, 11);
-        out.bitString(context(2), kServices, 85);
-        out.end();
-        out.end();
-    });
-    const Bytes aare = encoded([&](BerWriter& out) {
-        out.begin(mms::application(1));
-        out.begin(context(1, true));
-        out.objectIdentifier(mms::kObjectIdentifier, kMmsContextName);
-        out.end();
-        out.begin(context(2, true));
-        out.integer(mms::kInteger, 0);
-        out.end();
-        out.begin(context(3, true));
-        out.begin(context(1, true));
-        out.integer(mms::kInteger, 0);
-        out.end();
-        out.end();
-        out.begin(context(30, true));
-        out.begin(mms::kExternal);
-        out.integer(mms::kInteger, 3);
-        out.begin(context(0, true));
-        out.raw(initiate);
-        out.end();
-        out.end();
-        out.end();
-        out.end();
-    });
-    const Bytes cpa = encoded([&](BerWriter& out) {
-        static constexpr std::uint8_t kVersion[] = {0x80};
-        static constexpr std::uint8_t kSelector[] = {0, 0, 0, 1};
-        out.begin(mms::kSet);
-        out.begin(context(0, true));
-        out.integer(context(0), 1);
-        out.end();
-        out.begin(context(2, true));
-        out.bitString(context(0), kVersion, 1);
-        out.primitive(context(3), kSelector);
-        out.begin(context(5, true));
-        for (int i = 0; i < 2; ++i) {
-            out.begin(mms::kSequence);
-            out.integer(context(0), 0);
-            out.objectIdentifier(context(1), kBer);
-            out.end();
-        }
-        out.end();
-        presentationData(out, 1, aare);
-        out.end();
-        out.end();
-    });
-    Bytes acceptParameters;
-    sessionParameter(acceptParameters, 5, {19, 1, 0, 22, 1, 2});
-    sessionParameter(acceptParameters, 193, cpa);
-    Bytes accept; // a session unit is laid out as a parameter is: identifier, length, content
-    sessionParameter(accept, 14, acceptParameters);
-    connection.sendTsdu(accept, tpduSize);
-    ++m_associations;
-
-    for (std::size_t answered = 0;; ++answered) {
-        const Bytes unit = connection.tsdu();
-        if (unit.empty()) {
-            return;
-        }
-        if (unit[0] == 9) { // FINISH: release and go
-            const Bytes release = encoded([](BerWriter& out) {
-                static constexpr std::uint8_t kReleaseResponse[] = {0x63, 0x03, 0x80, 0x01, 0x00};
-                presentationData(out, 1, Bytes(std::begin(kReleaseResponse), std::end(kReleaseResponse)));
-            });
-            Bytes parametersOut;
-            sessionParameter(parametersOut, 193, release);
-            Bytes disconnect;
-            sessionParameter(disconnect, 10, parametersOut);
-            connection.sendTsdu(disconnect, tpduSize);
-            return;
-        }
-        if (unit.size() < 4 || unit[0] != 1 || unit[2] != 1) {
-            return;
-        }
-        BerReader presentation(ByteView(unit).subspan(4));
-        BerReader list = BerReader::inside(presentation.expect(mms::application(1), "user data"));
-        BerReader value = BerReader::inside(list.expect(mms::kSequence, "PDV"));
-        value.expect(mms::kInteger, "context");
-        const BerElement pdu = value.expect(context(0, true), "single ASN.1 type");
-        if (m_options.hangUpAfter != 0 && answered == m_options.hangUpAfter) {
-            return;
-        }
-        const Bytes reply = answer(pdu.content);
-        const Bytes data = encoded([&](BerWriter& out) { presentationData(out, 3, reply); });
-        Bytes spdu{1, 0, 1, 0};
-        spdu.insert(spdu.end(), data.begin(), data.end());
-        connection.sendTsdu(spdu, tpduSize);
+void MmsServerDouble::holdUnanswered(const Socket& client, const Bytes& answer) {
+    mms::ServerConnection connection(client, m_stop, std::chrono::milliseconds(20));
+    connection.tpdu(); // the transport connection request
+    if (!answer.empty()) {
+        connection.send(answer);
+    }
+    for (;;) {
+        connection.tpdu(); // until the client or the server goes
     }
 }
 
-Bytes MmsServerDouble::readAnswer(const ObjectName& name) const {
-    const auto domain = m_model.leaves.find(name.domain);
-    if (domain == m_model.leaves.end()) {
-        return {};
-    }
-    if (const auto leaf = domain->second.find(name.item); leaf != domain->second.end()) {
-        return leaf->second;
-    }
-    // An item above leaves: the structure of its components, each the next part of the leaves' items.
-    const std::string prefix = name.item + "$";
-    std::vector<std::string> components;
-    for (auto it = domain->second.lower_bound(prefix);
-         it != domain->second.end() && it->first.starts_with(prefix); ++it) {
-        const std::string component =
-            it->first.substr(prefix.size(), it->first.find('$', prefix.size()) - prefix.size());
-        if (components.empty() || components.back() != component) {
-            components.push_back(component);
+std::optional<MmsServerDouble::Request> MmsServerDouble::record(ByteView pdu) {
+    BerElement service;
+    try {
+        BerReader top(pdu);
+        const BerElement element = top.next();
+        if (element.tag == context(11)) {
+            ++m_concludes;
         }
-    }
-    if (components.empty()) {
-        return {};
-    }
-    return encoded([&](BerWriter& out) {
-        out.begin(context(2, true));
-        for (const std::string& component : components) {
-            out.raw(readAnswer({name.domain, prefix + component}));
+        if (element.tag != context(0, true)) {
+            return std::nullopt;
         }
-        out.end();
-    });
-}
-
-Bytes MmsServerDouble::answer(ByteView request) {
-    BerReader top(request);
-    const BerElement pdu = top.next();
-    if (pdu.tag == context(11)) {
-        ++m_concludes;
-        return {0x8C, 0x00};
+        BerReader fields = BerReader::inside(element);
+        fields.expect(mms::kInteger, "the invoke ID");
+        service = fields.next();
+    } catch (const mms::ProtocolError&) {
+        return std::nullopt; // no request: the server rejects the PDU
     }
-    if (pdu.tag != context(0, true)) {
-        throw ConnectionEnded{};
-    }
-    BerReader fields = BerReader::inside(pdu);
-    const auto invokeId =
-        static_cast<std::uint32_t>(mms::decodeUnsigned(fields.expect(mms::kInteger, "invoke ID")));
-    const BerElement service = fields.next();
-    BerReader body = BerReader::inside(service);
-    record(service);
-    Bytes reply;
-    switch (service.tag.number) {
-    case 1: { // GetNameList
-        BerReader objectClass = BerReader::inside(body.expect(context(0, true), "object class"));
-        const std::int64_t kind = mms::decodeInteger(objectClass.next());
-        BerReader scope = BerReader::inside(body.expect(context(1, true), "scope"));
-        const BerElement scopeElement = scope.next();
-        const std::string domain =
-            scopeElement.tag == context(1) ? mms::decodeVisibleString(scopeElement) : "";
-        BerElement after;
-        const std::string continueAfter =
-            body.nextIf(context(2), after) ? mms::decodeVisibleString(after) : "";
-        std::vector<std::string> names;
-        if (kind == 9) {
-            for (const auto& [name, leaves] : m_model.leaves) {
-                names.push_back(name);
-            }
-        } else if (kind == 0 && m_model.leaves.count(domain) != 0) {
-            for (const auto& [item, data] : m_model.leaves.at(domain)) {
-                for (std::size_t cut = item.find('$'); cut != std::string::npos;
-                     cut = item.find('$', cut + 1)) {
-                    names.push_back(item.substr(0, cut));
-                }
-                names.push_back(item);
-            }
-        } else if (kind == 2 && m_model.dataSets.count(domain) != 0) {
-            for (const auto& [name, members] : m_model.dataSets.at(domain)) {
-                names.push_back(name);
-            }
-        } else if (kind == 0 || kind == 2) {
-            return mms::confirmedErrorPdu(invokeId, 2, 1);
-        }
-        std::sort(names.begin(), names.end());
-        names.erase(std::unique(names.begin(), names.end()), names.end());
-        auto first = std::upper_bound(names.begin(), names.end(), continueAfter);
-        if (continueAfter.empty()) {
-            first = names.begin();
-        }
-        const auto last = first + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
-                                      m_options.namesPerPage, static_cast<std::size_t>(names.end() - first)));
-        reply = mms::confirmedResponsePdu(invokeId, [&](BerWriter& out) {
-            out.begin(context(1, true));
-            out.begin(context(0, true));
-            for (auto it = first; it != last; ++it) {
-                out.text(mms::kVisibleString, *it);
-            }
-            out.end();
-            out.boolean(context(1), last != names.end());
-            out.end();
-        });
-        break;
-    }
-    case 4: { // Read
-        ++m_readRequests;
-        BerReader specification = BerReader::inside(body.expect(context(1, true), "variable access"));
-        BerReader variables = BerReader::inside(specification.expect(context(0, true), "list of variables"));
-        std::vector<Bytes> results;
-        while (!variables.atEnd()) {
-            BerReader variable = BerReader::inside(variables.next());
-            BerReader name = BerReader::inside(variable.expect(context(0, true), "name"));
-            const ObjectName read = objectName(name.next());
-            const auto& leftOut = m_options.leftOutOfReads;
-            if (std::find(leftOut.begin(), leftOut.end(), read.item) != leftOut.end()) {
-                continue;
-            }
-            Bytes data = readAnswer(read);
-            results.push_back(data.empty() ? Bytes{0x80, 0x01, 10} : std::move(data)); // object-non-existent
-        }
-        reply = mms::confirmedResponsePdu(invokeId, [&](BerWriter& out) {
-            out.begin(context(4, true));
-            out.begin(context(1, true));
-            for (const Bytes& result : results) {
-                out.raw(result);
-            }
-            out.end();
-            out.end();
-        });
-        break;
-    }
-    case 6: { // GetVariableAccessAttributes
-        BerReader name = BerReader::inside(body.expect(context(0, true), "name"));
-        const Bytes data = readAnswer(objectName(name.next()));
-        if (data.empty()) {
-            return mms::confirmedErrorPdu(invokeId, 7, 2);
-        }
-        reply = mms::confirmedResponsePdu(invokeId, [&](BerWriter& out) {
-            out.begin(context(6, true));
-            out.boolean(context(0), false);
-            out.begin(context(2, true));
-            out.raw(Bytes{static_cast<std::uint8_t>(0x80 | (data[0] & 0x1F)), 0}); // the type, no detail
-            out.end();
-            out.end();
-        });
-        break;
-    }
-    case 12: { // GetNamedVariableListAttributes
-        const ObjectName list = objectName(body.next());
-        const auto domain = m_model.dataSets.find(list.domain);
-        if (domain == m_model.dataSets.end() || domain->second.count(list.item) == 0) {
-            return mms::confirmedErrorPdu(invokeId, 2, 1);
-        }
-        reply = mms::confirmedResponsePdu(invokeId, [&](BerWriter& out) {
-            out.begin(context(12, true));
-            out.boolean(context(0), false);
-            out.begin(context(1, true));
-            for (const mms::ListMember& member : domain->second.at(list.item)) {
-                out.begin(mms::kSequence);
-                out.begin(context(0, true));
-                mms::encodeObjectName(out, member.name);
-                out.end();
-                if (!member.access.empty()) {
-                    out.begin(context(5, true));
-                    mms::encodeAlternateAccess(out, member.access);
-                    out.end();
-                }
-                out.end();
-            }
-            out.end();
-            out.end();
-        });
-        break;
-    }
-    default:
-        return mms::confirmedErrorPdu(invokeId, 4,
-                                      0); // service: primitives out of sequence stand for "unsupported"
-    }
-    if (reply.size() > m_options.maxPduSize) {
-        return mms::confirmedErrorPdu(invokeId, 3, 0); // resource: the answer would not fit
-    }
-    return reply;
-}
-
-void MmsServerDouble::record(const BerElement& service) {
     Request request;
     request.service = service.tag.number;
     try {
-        // Read: [1] variable access specification, then [0] its list of variables; Write: the list first.
-        BerReader body = BerReader::inside(service);
-        BerElement list;
-        if (service.tag == context(4, true)) {
-            BerElement specification;
-            while (!body.atEnd() && !body.nextIf(context(1, true), specification)) {
-                body.next();
-            }
-            BerReader inside = BerReader::inside(specification);
-            list = inside.next();
-        } else if (service.tag == context(5, true)) {
-            list = body.next();
-        }
-        if (list.tag == context(0, true)) {
-            BerReader variables = BerReader::inside(list);
-            while (!variables.atEnd()) {
-                BerReader variable = BerReader::inside(variables.next());
-                BerReader name = BerReader::inside(variable.next());
-                request.names.push_back(objectName(name.next()));
-            }
-        } else if (service.tag == context(6, true)) {
-            BerReader name = BerReader::inside(body.next());
-            request.names.push_back(objectName(name.next()));
-        } else if (service.tag == context(12, true)) {
-            request.names.push_back(objectName(body.next()));
-        }
-    } catch (const std::exception&) {
-        // The service is recorded whatever its names.
+        request.names = namesOf(service);
+    } catch (const mms::ProtocolError&) {
+        // The service is recorded whatever its names; the server answers what it cannot read.
+    }
+    if (request.service == kReadService) {
+        ++m_readRequests;
     }
     const std::lock_guard lock(m_requestsMutex);
-    m_requests.push_back(std::move(request));
+    m_requests.push_back(request);
+    return request;
 }
 
 std::vector<MmsServerDouble::Request> MmsServerDouble::requests() const {

@@ -2,27 +2,52 @@
 
 #include "core/mms/ber.h"
 #include "core/mms/mms_pdu.h"
+#include "core/mms/mms_server.h"
 
 #include "loopback_socket.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace sw::test {
 
-// A small MMS server on 127.0.0.1 (a free port) for the client's tests: each connection on a thread of its
-// own, the association and the services the live check asks for, over a model of leaf values by domain and
-// item. Reading an item above leaves answers a structure of them; what the model lacks is answered as the
-// standard's "does not exist" errors.
+// Connections open at once across the servers that share it: a test sees whether a client overlapped
+// its associations, and waits for connections to be accepted before it acts on them.
+class ConnectionGauge {
+public:
+    void opened();
+    void closed();
+    std::size_t mostAtOnce() const;
+    // Returns once `count` connections have been accepted in all (true), or when `stop` is asked.
+    bool waitForAccepted(std::size_t count, std::stop_token stop = {}) const;
+
+private:
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable_any m_accepted;
+    std::size_t m_open = 0;
+    std::size_t m_most = 0;
+    std::size_t m_total = 0;
+};
+
+// The server the program ships (mms::MmsServer behind the listener's association code) on 127.0.0.1 at
+// a free port, over a model given as leaf values by domain and item, with the faults the client's tests
+// need: silence, raw bytes in place of the transport's answer, a connection cut in the middle, a Read
+// answer short of some results. Reading an item above leaves answers a structure of them; what the model
+// lacks is answered as the standard's "does not exist" errors.
 class MmsServerDouble {
 public:
     struct Model {
-        // Full BER encodings of MMS Data, by domain and item ("GGIO1$ST$Ind1$stVal").
+        // Full BER encodings of MMS Data, by domain and item ("GGIO1$ST$Ind1$stVal"). A structure's or an
+        // array's Data is served as its components.
         std::map<std::string, std::map<std::string, mms::Bytes>> leaves;
         // Named variable lists by domain and whole item ("LLN0$DataSet1"); a member with an access names a
         // part of its variable (an array element, a component), sent as the list member's alternate access.
@@ -51,6 +76,8 @@ public:
         // After this many confirmed requests of an association the next one is not answered: the
         // connection closes (0: never).
         std::size_t hangUpAfter = 0;
+        // Counts this server's connections with those of the other servers sharing it (null: none).
+        std::shared_ptr<ConnectionGauge> connections;
     };
 
     // One request as received: the MMS service's number (4 Read, 5 Write, 6 GetVariableAccessAttributes,
@@ -67,6 +94,7 @@ public:
     MmsServerDouble& operator=(const MmsServerDouble&) = delete;
 
     unsigned short port() const { return m_port; }
+    // Associations that went on to ask for anything.
     std::size_t associations() const { return m_associations; }
     std::size_t readRequests() const { return m_readRequests; }
     std::size_t concludes() const { return m_concludes; }
@@ -75,7 +103,6 @@ public:
 
     // A port on 127.0.0.1 that nothing listens on (bound and released again).
     static unsigned short unusedPort();
-
     // MMS Data encodings for the model.
     static mms::Bytes boolean(bool value);
     static mms::Bytes integer(std::int64_t value);
@@ -97,14 +124,14 @@ public:
                                         std::uint32_t index, const std::vector<std::string>& components = {});
 
 private:
-    void serve();
     void converse(const Socket& client);
-    mms::Bytes answer(mms::ByteView request);
-    mms::Bytes readAnswer(const mms::ObjectName& name) const;
-    void record(const mms::BerElement& service);
+    // Holds a connection without serving it, after answering its transport request with `answer`.
+    void holdUnanswered(const Socket& client, const mms::Bytes& answer);
+    // Records a confirmed request; nothing for another PDU.
+    std::optional<Request> record(mms::ByteView pdu);
 
-    Model m_model;
     Options m_options;
+    mms::MmsServer m_server;
     Socket m_listener;
     unsigned short m_port = 0;
     std::atomic<bool> m_stop{false};

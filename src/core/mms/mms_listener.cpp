@@ -23,8 +23,9 @@ void serveAssociation(const platform::SocketHandle& client, const std::atomic<bo
                       const MmsServer& server, const AnswerRequest& answer) {
     ServerConnection connection(client, stop);
     const osi::ConnectionRequest request = osi::parseConnectionRequest(connection.tpdu());
-    connection.send(osi::tpkt(osi::connectionConfirm(request)));
-    const std::size_t tpduSize = osi::grantedTpduSize(request);
+    const std::uint8_t largestTpdu = server.limits().maxTpduSizeCode;
+    connection.send(osi::tpkt(osi::connectionConfirm(request, largestTpdu)));
+    const std::size_t tpduSize = osi::grantedTpduSize(request, largestTpdu);
 
     const std::size_t initialLimit = 16 * 1024;
     const Bytes connect = connection.tsdu(initialLimit);

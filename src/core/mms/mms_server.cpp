@@ -326,7 +326,7 @@ Bytes MmsServer::getNameList(std::uint32_t invokeId, const BerElement& service, 
     // Names while the answer stays within the negotiated size, with room for its envelope.
     std::size_t room = maxPduSize > 32 ? maxPduSize - 32 : 0;
     auto last = first;
-    while (last != names->end()) {
+    while (last != names->end() && static_cast<std::size_t>(last - first) < m_limits.maxNamesPerPage) {
         const std::size_t size = last->size() + (last->size() < 128 ? 2 : 4);
         if (size > room) {
             break;

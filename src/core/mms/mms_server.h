@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/mms/mms_pdu.h"
+#include "core/mms/osi_stack.h"
 #include "core/mms/served_model.h"
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -54,6 +56,12 @@ struct ServerLimits {
     std::uint32_t maxPduSize = kProposedMaxPduSize; // the largest PDU the server grants
     std::size_t maxVariables = 10'000;              // per Read or Write
     std::size_t maxNameLength = 255;                // domain and item names
+    // The largest TPDU the transport grants, as its size code (2 to this power octets): a device with
+    // small buffers grants less, and sends its larger messages in more pieces.
+    std::uint8_t maxTpduSizeCode = osi::kServerTpduSizeCode;
+    // The most names one GetNameList answer holds, however many more would fit its size: a device that
+    // pages its names in small steps makes the client ask again and again.
+    std::size_t maxNamesPerPage = std::numeric_limits<std::size_t>::max();
 };
 
 class MmsServer {

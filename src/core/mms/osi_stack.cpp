@@ -516,8 +516,8 @@ ConnectionRequest parseConnectionRequest(ByteView tpdu) {
     return request;
 }
 
-Bytes connectionConfirm(const ConnectionRequest& request) {
-    const std::uint8_t sizeCode = std::min(request.tpduSizeCode, kServerTpduSizeCode);
+Bytes connectionConfirm(const ConnectionRequest& request, std::uint8_t largestSizeCode) {
+    const std::uint8_t sizeCode = std::min(request.tpduSizeCode, largestSizeCode);
     Bytes out{0,
               kConnectionConfirm,
               static_cast<std::uint8_t>(request.sourceReference >> 8),

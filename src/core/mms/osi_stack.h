@@ -69,15 +69,18 @@ struct ConnectionRequest {
     Bytes calledSelector;  // empty: not given
     Bytes callingSelector; // empty: not given
 };
-// The largest TPDU the server grants: 8192 octets, as servers of this field grant to clients asking.
+// The largest TPDU the server grants unless told otherwise: 8192 octets, as servers of this field grant
+// to clients asking.
 inline constexpr std::uint8_t kServerTpduSizeCode = 0x0D;
 // Throws ProtocolError unless `tpdu` is a well-formed class 0 connection request.
 ConnectionRequest parseConnectionRequest(ByteView tpdu);
-// The confirm granting the smaller of the asked size and ours.
-Bytes connectionConfirm(const ConnectionRequest& request);
-inline std::size_t grantedTpduSize(const ConnectionRequest& request) {
-    return std::size_t{1} << (request.tpduSizeCode < kServerTpduSizeCode ? request.tpduSizeCode
-                                                                         : kServerTpduSizeCode);
+// The confirm granting the smaller of the asked size and the largest the server grants (as a code: the
+// size is 2 to its power).
+Bytes connectionConfirm(const ConnectionRequest& request, std::uint8_t largestSizeCode = kServerTpduSizeCode);
+inline std::size_t grantedTpduSize(const ConnectionRequest& request,
+                                   std::uint8_t largestSizeCode = kServerTpduSizeCode) {
+    return std::size_t{1} << (request.tpduSizeCode < largestSizeCode ? request.tpduSizeCode
+                                                                     : largestSizeCode);
 }
 
 // The session CONNECT with the presentation CP and the AARQ: the MMS initiate request inside, and what

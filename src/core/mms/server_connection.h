@@ -11,7 +11,7 @@
 
 // The server side of a TCP connection carrying TPKT packets: receiving whole TPDUs and TSDUs, sending
 // TSDUs in data TPDUs, and the loop that accepts connections, each on a thread of its own. Shared by
-// the MMS listener and the tests' server double, which answer differently over the same bytes.
+// the MMS listener and the tests' server double, which also holds connections without answering them.
 namespace sw::mms {
 
 // The connection ends: the client went, a message broke the rules, or the server stops.

@@ -461,6 +461,32 @@ TEST(MmsServer, OperatesControlsUnderTheirControlModel) {
     EXPECT_EQ(server.value({"IEDLD0", "GGIO1$ST$SPCSO1$stVal"}), mms::booleanData(true));
 }
 
+// A device that pages its names in small steps: each answer holds at most that many, the next page
+// starts after the last name given, and the last page says no more follow.
+TEST(MmsServer, PagesNamesWithinTheMostAPageHolds) {
+    mms::ServerLimits limits;
+    limits.maxNamesPerPage = 6;
+    mms::MmsServer server(smallModel(), limits);
+    mms::MmsServer::Association association{65000, false};
+    std::vector<std::string> names;
+    std::vector<std::size_t> pages;
+    for (bool more = true; more;) {
+        const Bytes answer =
+            server.answer(mms::getNameListRequest(1, mms::ObjectClass::NamedVariable, "IEDLD0",
+                                                  names.empty() ? "" : names.back()),
+                          association);
+        const mms::MmsPdu pdu = mms::decodePdu(answer);
+        ASSERT_EQ(pdu.kind, mms::PduKind::ConfirmedResponse) << hex(answer);
+        const mms::NameList page = mms::decodeGetNameListResponse(pdu.service);
+        names.insert(names.end(), page.names.begin(), page.names.end());
+        pages.push_back(page.names.size());
+        more = page.moreFollows;
+    }
+    EXPECT_EQ(pages, (std::vector<std::size_t>{6, 6, 4}));
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+}
+
 TEST(MmsServer, RefusesMalformedAndOversizedRequestsWithoutFailing) {
     mms::ServerLimits limits;
     limits.maxVariables = 2;
