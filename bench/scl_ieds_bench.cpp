@@ -123,7 +123,7 @@ std::string searchText(const sw::SclIed& device, const char* text) {
         at = at->treeChild(at->treeChildCount() - 1 -
                            (at->kind() == sw::SclKind::LN ? at->treeChildCount() / 2 : 0));
     }
-    return static_cast<const sw::SclDataAttribute*>(at)->fReference();
+    return static_cast<const sw::SclDataAttribute*>(at)->reference();
 }
 
 // A deep attribute named whole (nullptr), and a text found under thousands of nodes.

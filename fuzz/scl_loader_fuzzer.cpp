@@ -35,13 +35,13 @@ void check(const sw::SclIed& device, const sw::SclObject& object) {
     case sw::SclKind::LN: {
         const auto& ln = static_cast<const sw::SclLogicalNode&>(object);
         for (const auto& dataObject : ln.dataObjects()) {
-            const sw::SclDataObject* found = ln.findDataObject(dataObject->fName());
-            require(found != nullptr && found->fName() == dataObject->fName());
+            const sw::SclDataObject* found = ln.findDataObject(dataObject->name());
+            require(found != nullptr && found->name() == dataObject->name());
         }
         for (const auto& dataSet : ln.dataSets()) {
-            require(!dataSet->fReference().empty());
+            require(!dataSet->reference().empty());
             for (const sw::SclDataAttribute* member : dataSet->dataAttributes()) {
-                require(deviceOf(member) == &device && !member->fReference().empty());
+                require(deviceOf(member) == &device && !member->reference().empty());
             }
             for (const sw::SclDataSetMember& member : dataSet->members()) {
                 require((member.attribute == nullptr) == (member.written != nullptr));
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (const sw::SclObject* leaf = devices[i].get(); leaf != nullptr; leaf = leaf->treeChild(0)) {
                 if (leaf->kind() == sw::SclKind::DA) {
                     const auto* attribute = static_cast<const sw::SclDataAttribute*>(leaf);
-                    const sw::SclObject* found = sw::findByReference(*devices[i], attribute->fReference());
+                    const sw::SclObject* found = sw::findByReference(*devices[i], attribute->reference());
                     // Names holding a separator cannot be told apart in a reference: not always found.
                     require(found == nullptr || deviceOf(found) == devices[i].get());
                 }

@@ -97,7 +97,7 @@ int runSimulate(const std::vector<std::string>& args) {
 
     const auto printDevice = [&bind](const SclIed& ied, std::uint16_t servedPort) {
         const std::string& standsFor = ied.ipAddress();
-        std::cout << escapeControlCharacters(ied.fName()) << ' '
+        std::cout << escapeControlCharacters(ied.name()) << ' '
                   << (standsFor.empty() ? std::string("-") : escapeControlCharacters(standsFor)) << ' '
                   << bind << ':' << servedPort << '\n';
     };

@@ -64,8 +64,8 @@ private:
 
 void printAttribute(Printer& out, const SclDataAttribute& attribute, int level) {
     out.line(level);
-    out.word("DA ").quoted(attribute.fName()).word(" fc ").quoted(attribute.fFC());
-    out.word(" bType ").quoted(attribute.fbType()).word(" ref ").quoted(attribute.fReference());
+    out.word("DA ").quoted(attribute.name()).word(" fc ").quoted(attribute.functionalConstraint());
+    out.word(" bType ").quoted(attribute.basicType()).word(" ref ").quoted(attribute.reference());
     for (const auto& sub : attribute.dataAttributes()) {
         printAttribute(out, *sub, level + 1);
     }
@@ -73,7 +73,7 @@ void printAttribute(Printer& out, const SclDataAttribute& attribute, int level) 
 
 void printObject(Printer& out, const SclDataObject& object, int level) {
     out.line(level);
-    out.word("DO ").quoted(object.fName());
+    out.word("DO ").quoted(object.name());
     for (const auto& sub : object.dataObjects()) {
         printObject(out, *sub, level + 1);
     }
@@ -85,28 +85,28 @@ void printObject(Printer& out, const SclDataObject& object, int level) {
 void printDevice(const SclIed& device) {
     Printer out;
     out.line(0);
-    out.word("IED ").quoted(device.fName()).word(" file ").quoted(device.fFileName());
+    out.word("IED ").quoted(device.name()).word(" file ").quoted(device.fileName());
     for (const auto& ld : device.logicalDevices()) {
         out.line(1);
-        out.word("LD ").quoted(ld->fName());
+        out.word("LD ").quoted(ld->name());
         for (const auto& ln : ld->logicalNodes()) {
             out.line(2);
-            out.word("LN ").quoted(ln->fPrefix()).word(" ").quoted(ln->flnClass()).word(" ");
-            out.quoted(ln->fInst()).word(" type ").quoted(ln->flnType());
+            out.word("LN ").quoted(ln->prefix()).word(" ").quoted(ln->lnClass()).word(" ");
+            out.quoted(ln->instance()).word(" type ").quoted(ln->lnType());
             for (const auto& object : ln->dataObjects()) {
                 printObject(out, *object, 3);
             }
             for (const auto& dataSet : ln->dataSets()) {
                 out.line(3);
-                out.word("DS ").quoted(dataSet->fName()).word(" ref ").quoted(dataSet->fReference());
-                out.word(" goose ").quoted(dataSet->fGooseName());
+                out.word("DS ").quoted(dataSet->name()).word(" ref ").quoted(dataSet->reference());
+                out.word(" goose ").quoted(dataSet->gooseName());
                 for (const SclDataSetMember& member : dataSet->members()) {
                     out.line(4);
                     if (member.attribute == nullptr) {
                         out.word("member unresolved ").quoted(*member.written);
                         continue;
                     }
-                    out.word("member ").quoted(member.fReference());
+                    out.word("member ").quoted(member.reference());
                     if (member.wholeObject) {
                         out.word(" whole data object");
                     }

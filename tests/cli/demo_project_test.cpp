@@ -74,7 +74,7 @@ TEST(DemoProject, FilesAreWhatTheProgramItselfWrites) {
     EXPECT_EQ(device->logicalDevices().size(), 2U);
     ASSERT_EQ(editor.list().dataSets().size(), 1U);
     ASSERT_NE(editor.list().dataSets()[0].Select_DataSet, nullptr);
-    EXPECT_EQ(editor.list().dataSets()[0].Select_DataSet->fGooseName(), "GoCB_Status");
+    EXPECT_EQ(editor.list().dataSets()[0].Select_DataSet->gooseName(), "GoCB_Status");
     EXPECT_EQ(editor.list().dataSets()[0].List_DAs.size(), 4U);
 
     const auto saved = demo.dir / "saved.xml";

@@ -87,7 +87,7 @@ std::vector<CatalogDevice> loadCatalog(const std::filesystem::path& catalog,
                     "The file \"" + utf8Of(file) + "\" holds no IED named \"" + entry.iedName + "\"";
             } else {
                 entry.device = std::move(devices[k]);
-                entry.name = entry.device->fName();
+                entry.name = entry.device->name();
             }
         }
     }
@@ -108,7 +108,7 @@ std::vector<MemberSetting> matchMembers(const SclDataSet& dataSet, std::vector<M
         references.push_back(dataSet.memberReference(k));
     }
     const auto same = [&](std::size_t m, const MemberRow& item) {
-        return members[m]->fbType() == item[MemberColumn::bType] &&
+        return members[m]->basicType() == item[MemberColumn::bType] &&
                references[m] == item[MemberColumn::Reference];
     };
 
@@ -142,7 +142,7 @@ std::vector<MemberSetting> matchMembers(const SclDataSet& dataSet, std::vector<M
         if (takenBy[m] == kNone) {
             MemberSetting& added = settings.emplace_back();
             added.Select_DA = members[m];
-            added.bType = members[m]->fbType();
+            added.bType = members[m]->basicType();
             added.reference = references[m];
             report.addedMembers.push_back({row, m + 1, references[m]});
             continue;
@@ -308,7 +308,7 @@ OpenReport AccessEditor::open(StoredAccess read) {
             std::string& reference = cells[tableColumn(DataSetColumn::Reference)];
             dataSet.Select_DataSet = m_list.findDataSet(device, reference);
             if (dataSet.Select_DataSet != nullptr) {
-                if (std::string own = dataSet.Select_DataSet->fReference(); own != reference) {
+                if (std::string own = dataSet.Select_DataSet->reference(); own != reference) {
                     report.renamedDataSets.push_back({i + 1, reference, own});
                     reference = std::move(own);
                 }
@@ -409,7 +409,7 @@ std::optional<std::size_t> AccessEditor::appendDevices(const std::filesystem::pa
     for (std::size_t k = 0; k < devices.size(); ++k) {
         CatalogDevice entry;
         entry.device = std::move(devices[k]);
-        entry.name = entry.device->fName();
+        entry.name = entry.device->name();
         entry.fileName = utf8Of(catalogFile.filename());
         entry.iedName = named ? iedNames[k] : std::string();
         const std::size_t index = m_list.appendDevice(std::move(entry));
@@ -471,9 +471,9 @@ AddVarResult AccessEditor::addVar() {
         const std::size_t row = m_list.addVariableRow();
         VariableCells& cells = m_list.m_variables[row - 1];
         cells[tableColumn(VariableColumn::Index)] = index;
-        cells[tableColumn(VariableColumn::bType)] = m_selectedDA->fbType();
-        cells[tableColumn(VariableColumn::fc)] = m_selectedDA->fFC();
-        cells[tableColumn(VariableColumn::Reference)] = m_selectedDA->fReference();
+        cells[tableColumn(VariableColumn::bType)] = m_selectedDA->basicType();
+        cells[tableColumn(VariableColumn::fc)] = m_selectedDA->functionalConstraint();
+        cells[tableColumn(VariableColumn::Reference)] = m_selectedDA->reference();
         cells[tableColumn(VariableColumn::OnChange)] = "N";
         cells[tableColumn(VariableColumn::OnCMD)] = "N";
         cells[tableColumn(VariableColumn::OnTimer)] = "N";
@@ -485,15 +485,15 @@ AddVarResult AccessEditor::addVar() {
     for (std::size_t k = 0; k < members.size(); ++k) {
         MemberSetting& setting = dataSet.List_DAs.emplace_back();
         setting.Select_DA = members[k];
-        setting.bType = members[k]->fbType();
+        setting.bType = members[k]->basicType();
         setting.reference = m_selectedDS->memberReference(k);
     }
     const std::size_t row = m_list.addDataSetRow(std::move(dataSet));
     DataSetCells& cells = m_list.m_dataSetRows[row - 1];
     cells[tableColumn(DataSetColumn::Index)] = index;
-    cells[tableColumn(DataSetColumn::Reference)] = m_selectedDS->fReference();
-    cells[tableColumn(DataSetColumn::GooseName)] = m_selectedDS->fGooseName();
-    cells[tableColumn(DataSetColumn::EnGoose)] = m_selectedDS->fGooseName().empty() ? "N" : "Y";
+    cells[tableColumn(DataSetColumn::Reference)] = m_selectedDS->reference();
+    cells[tableColumn(DataSetColumn::GooseName)] = m_selectedDS->gooseName();
+    cells[tableColumn(DataSetColumn::EnGoose)] = m_selectedDS->gooseName().empty() ? "N" : "Y";
     return AddVarResult::DataSet;
 }
 

@@ -168,7 +168,7 @@ const std::unordered_map<std::string, const SclDataSet*>& AccessList::dataSetInd
         if (const SclIed* model = m_devices[device].device.get()) {
             detail::forEachDataSet(*model, [&](const SclDataSet& dataSet) {
                 // emplace keeps the first of equal references, as the search in list order finds it.
-                index->emplace(dataSet.fReference(), &dataSet);
+                index->emplace(dataSet.reference(), &dataSet);
             });
             // Older access files name a data set by its node's class alone; such a name still finds it
             // when no data set has it as its own.

@@ -51,8 +51,8 @@ inline constexpr std::array<std::string_view, kMemberCells> kMemberHeaders = {
 // catalog file is missing are shown and written back as they were read.
 struct MemberSetting {
     const SclDataAttribute* Select_DA = nullptr;
-    std::string bType;     // the member's fbType
-    std::string reference; // the member's fReference
+    std::string bType;     // the member's basicType
+    std::string reference; // the member's reference
     std::string Position;
     std::string bitAddress;
     std::string conversion;
@@ -78,7 +78,7 @@ struct CatalogDevice {
 
     State state = State::Loaded;
     std::unique_ptr<SclIed> device; // set exactly when Loaded
-    std::string name;               // the IED name (fName), or Name as read for a placeholder
+    std::string name;               // the IED's name, or Name as read for a placeholder
     std::string fileName;           // file name inside the catalog folder
     std::string iedName;            // the IED of the file it stands for; empty: the first one
     std::string problem;            // for a placeholder: why, in words (empty when Loaded)
@@ -121,7 +121,7 @@ public:
     // Removes entry `index` when no row names it, then lowers by one every "Index" above it. False, with
     // nothing changed, when the index is out of range or the device is in use.
     bool removeDevice(std::size_t index);
-    // The data set of loaded device `deviceIndex` whose fReference equals `reference`: logical devices,
+    // The data set of loaded device `deviceIndex` whose reference equals `reference`: logical devices,
     // then their nodes, then their data sets, in list order, the first that matches. Null when the index
     // is out of range, names a placeholder, or nothing matches.
     const SclDataSet* findDataSet(std::int64_t deviceIndex, std::string_view reference) const;

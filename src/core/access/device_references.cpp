@@ -22,7 +22,7 @@ namespace {
 
 void gatherAttributes(SclList<SclDataAttribute> list, std::unordered_set<std::string>& out) {
     for (const SclDataAttribute* da : list) {
-        out.insert(da->fReference());
+        out.insert(da->reference());
         gatherAttributes(da->dataAttributes(), out);
     }
 }
@@ -43,7 +43,7 @@ const DeviceReferences::Index& DeviceReferences::index() const {
             for (const SclLogicalNode* ln : ld->logicalNodes()) {
                 gatherObjects(ln->dataObjects(), m_index->attributes);
                 for (const SclDataSet* dataSet : ln->dataSets()) {
-                    m_index->dataSets.try_emplace(dataSet->fReference(), dataSet);
+                    m_index->dataSets.try_emplace(dataSet->reference(), dataSet);
                 }
             }
         }

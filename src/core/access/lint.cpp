@@ -149,10 +149,10 @@ std::vector<LintWarning> lintAccessList(const AccessFile& access, std::span<cons
                          "member " + std::to_string(k + 1) +
                              " of the SCL's data set names a whole data object: the server "
                              "sends a structure where the list takes its first attribute \"" +
-                             member.fReference() + "\""});
+                             member.reference() + "\""});
                 }
             }
-            if (const std::string own = model.fReference(); own != dataSet[DataSetColumn::Reference]) {
+            if (const std::string own = model.reference(); own != dataSet[DataSetColumn::Reference]) {
                 classOnlyNames.push_back(
                     {Kind::ClassOnlyDataSetName, d + 1, 0,
                      "\"" + dataSet[DataSetColumn::Reference] +

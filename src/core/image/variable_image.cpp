@@ -113,7 +113,7 @@ void takeVariable(const ImageValues& values, const access::RowView<VariableColum
     v.options = flagBit(typed.onChange, 0x01) | flagBit(typed.onCommand, 0x02) | flagBit(typed.onTimer, 0x04);
     v.time = typed.time;
     v.position = typed.position;
-    v.bit_address = static_cast<std::uint8_t>(std::max<std::int8_t>(typed.startBit, 0));
+    v.bitAddress = static_cast<std::uint8_t>(std::max<std::int8_t>(typed.startBit, 0));
     v.rw = typed.direction == access::Direction::Read ? 0 : 1;
     v.conversion = typed.conversion ? 1 : 0;
     v.moltFactor = typed.factor;
@@ -156,7 +156,7 @@ void takeDataSet(const ImageValues& values, const access::RowView<DataSetColumn:
     d.tcpPort = typed.port;
     d.enGoose = typed.goose ? 1 : 0;
     d.time = typed.time;
-    d.goose_name = values.text(strings, typed.gooseName, names[C::GooseName], where);
+    d.gooseName = values.text(strings, typed.gooseName, names[C::GooseName], where);
     d.reference = values.text(strings, typed.reference, names[C::Reference], where);
     d.hostname = values.text(strings, typed.address, names[C::IPAddress], where);
     if (!hasMemberList) {
@@ -172,7 +172,7 @@ void takeDataSet(const ImageValues& values, const access::RowView<DataSetColumn:
                            std::to_string(kMaxDataSetMembers)};
         values.fail(fault.englishMessage());
     }
-    d.VariableList.reserve(memberCount);
+    d.variables.reserve(memberCount);
     d.nVariable = static_cast<std::uint8_t>(memberCount);
 }
 
@@ -190,8 +190,8 @@ public:
             m_values.fail("its root has no element \"" + std::string(access::kVariableList) + "\"");
         }
         m_outline = outline;
-        m_client.VariableList.reserve(outline.variableCount);
-        m_client.DataSetList.reserve(outline.dataSetCount);
+        m_client.variables.reserve(outline.variableCount);
+        m_client.dataSets.reserve(outline.dataSetCount);
     }
     void catalogItem(const access::RowView<access::CatalogColumn::Count>&, std::size_t) override {
         m_values.countCatalogItem();
@@ -200,7 +200,7 @@ public:
         if (access::isBlankTableRow(m_outline.variableCount, item, VariableColumn::Index)) {
             return;
         }
-        takeVariable(m_values, item, row, m_client.variableStrings, m_client.VariableList.emplace_back());
+        takeVariable(m_values, item, row, m_client.variableStrings, m_client.variables.emplace_back());
     }
     void dataSet(const access::RowView<DataSetColumn::Count>& item, std::size_t row, bool hasMemberList,
                  std::size_t memberCount) override {
@@ -209,7 +209,7 @@ public:
             return;
         }
         takeDataSet(m_values, item, row, hasMemberList, memberCount, m_client.dataSetStrings,
-                    m_client.DataSetList.emplace_back());
+                    m_client.dataSets.emplace_back());
     }
     void member(const access::RowView<MemberColumn::Count>& item, std::size_t row,
                 std::size_t member) override {
@@ -217,7 +217,7 @@ public:
             return;
         }
         takeMember(m_values, item, row, member, m_client.memberStrings,
-                   m_client.DataSetList.back().VariableList.emplace_back());
+                   m_client.dataSets.back().variables.emplace_back());
     }
 
 private:
@@ -268,10 +268,10 @@ void VariableImage::clear() {
     nDataSet = 0;
     vLan = 0;
     appID = 0;
-    Variable_Add = 0;
-    DataSet_Add = 0;
-    VariableList.clear();
-    DataSetList.clear();
+    variableTableAddress = 0;
+    dataSetTableAddress = 0;
+    variables.clear();
+    dataSets.clear();
     variableStrings.clear();
     dataSetStrings.clear();
     memberStrings.clear();
@@ -285,8 +285,8 @@ void VariableImage::loadAccessList(const std::filesystem::path& accessFile, std:
     if (error) {
         throw ConfigError("Cannot read the file \"" + utf8Of(accessFile) + "\": " + error.message());
     }
-    VariableList.clear();
-    DataSetList.clear();
+    variables.clear();
+    dataSets.clear();
     variableStrings.clear();
     dataSetStrings.clear();
     memberStrings.clear();
@@ -297,21 +297,21 @@ void VariableImage::loadAccessList(const std::filesystem::path& accessFile, std:
     ImageValues values(accessFile, decimalSeparator);
     ImageIntake intake(*this, values);
     access::visitAccessFile(accessFile, intake);
-    nVariable = static_cast<std::int32_t>(VariableList.size());
-    nDataSet = static_cast<std::int32_t>(DataSetList.size());
+    nVariable = static_cast<std::int32_t>(variables.size());
+    nDataSet = static_cast<std::int32_t>(dataSets.size());
     layOut(imageBase);
 }
 
 void VariableImage::layOut(std::uint32_t imageBase) {
     // Kept in 64 bits so that an oversized list is measured, not wrapped, and refused on writing.
     std::uint64_t address = std::uint64_t{imageBase} + kHeaderSize;
-    Variable_Add = static_cast<std::uint32_t>(address);
-    address += kVariableEntrySize * VariableList.size();
-    DataSet_Add = static_cast<std::uint32_t>(address);
-    address += kDataSetEntrySize * DataSetList.size();
-    for (DataSetRecord& d : DataSetList) {
-        d.VariableList_Add = static_cast<std::uint32_t>(address);
-        address += kMemberEntrySize * d.VariableList.size();
+    variableTableAddress = static_cast<std::uint32_t>(address);
+    address += kVariableEntrySize * variables.size();
+    dataSetTableAddress = static_cast<std::uint32_t>(address);
+    address += kDataSetEntrySize * dataSets.size();
+    for (DataSetRecord& d : dataSets) {
+        d.variablesAddress = static_cast<std::uint32_t>(address);
+        address += kMemberEntrySize * d.variables.size();
     }
     // The texts were gathered in layout order, section by section, so each address is the section's
     // start plus the text's offset in it.
@@ -321,18 +321,18 @@ void VariableImage::layOut(std::uint32_t imageBase) {
     auto at = [](std::uint64_t section, const ImageString& text) {
         return static_cast<std::uint32_t>(section + text.offset);
     };
-    for (VariableRecord& v : VariableList) {
-        v.bType_Add = at(variableTexts, v.bType);
-        v.hostname_Add = at(variableTexts, v.hostname);
-        v.reference_Add = at(variableTexts, v.reference);
+    for (VariableRecord& v : variables) {
+        v.basicTypeAddress = at(variableTexts, v.bType);
+        v.hostnameAddress = at(variableTexts, v.hostname);
+        v.referenceAddress = at(variableTexts, v.reference);
     }
-    for (DataSetRecord& d : DataSetList) {
-        d.goose_name_Add = at(dataSetTexts, d.goose_name);
-        d.reference_Add = at(dataSetTexts, d.reference);
-        d.hostname_Add = at(dataSetTexts, d.hostname);
-        for (MemberRecord& m : d.VariableList) {
-            m.bType_Add = at(memberTexts, m.bType);
-            m.reference_Add = at(memberTexts, m.reference);
+    for (DataSetRecord& d : dataSets) {
+        d.gooseNameAddress = at(dataSetTexts, d.gooseName);
+        d.referenceAddress = at(dataSetTexts, d.reference);
+        d.hostnameAddress = at(dataSetTexts, d.hostname);
+        for (MemberRecord& m : d.variables) {
+            m.basicTypeAddress = at(memberTexts, m.bType);
+            m.referenceAddress = at(memberTexts, m.reference);
         }
     }
     m_imageSize = memberTexts + memberStrings.size() - imageBase;
@@ -351,18 +351,18 @@ std::size_t VariableImage::writeImage(std::size_t position, std::vector<std::uin
     }
     ImageWriter out(buffer.data() + position);
 
-    out.u32(static_cast<std::uint32_t>(VariableList.size()));
-    out.u32(static_cast<std::uint32_t>(DataSetList.size()));
+    out.u32(static_cast<std::uint32_t>(variables.size()));
+    out.u32(static_cast<std::uint32_t>(dataSets.size()));
     out.u32(static_cast<std::uint32_t>(vLan));
     out.u32(static_cast<std::uint32_t>(appID));
-    out.u32(Variable_Add);
-    out.u32(DataSet_Add);
+    out.u32(variableTableAddress);
+    out.u32(dataSetTableAddress);
 
-    for (const VariableRecord& v : VariableList) {
+    for (const VariableRecord& v : variables) {
         out.u8(v.fc[0]);
         out.u8(v.fc[1]);
         out.u8(v.rw);
-        out.u8(v.bit_address);
+        out.u8(v.bitAddress);
         out.u8(v.options);
         out.u8(v.conversion);
         out.zeros(2);
@@ -370,30 +370,30 @@ std::size_t VariableImage::writeImage(std::size_t position, std::vector<std::uin
         out.u16(v.tcpPort);
         out.u32(v.time);
         out.f32(v.moltFactor);
-        out.u32(v.bType_Add);
-        out.u32(v.hostname_Add);
-        out.u32(v.reference_Add);
+        out.u32(v.basicTypeAddress);
+        out.u32(v.hostnameAddress);
+        out.u32(v.referenceAddress);
     }
-    for (const DataSetRecord& d : DataSetList) {
-        out.u8(static_cast<std::uint8_t>(d.VariableList.size()));
+    for (const DataSetRecord& d : dataSets) {
+        out.u8(static_cast<std::uint8_t>(d.variables.size()));
         out.u8(d.options);
         out.u16(d.tcpPort);
         out.u8(d.enGoose);
         out.zeros(3);
         out.u32(d.time);
-        out.u32(d.goose_name_Add);
-        out.u32(d.reference_Add);
-        out.u32(d.hostname_Add);
-        out.u32(d.VariableList_Add);
+        out.u32(d.gooseNameAddress);
+        out.u32(d.referenceAddress);
+        out.u32(d.hostnameAddress);
+        out.u32(d.variablesAddress);
     }
-    for (const DataSetRecord& d : DataSetList) {
-        for (const MemberRecord& m : d.VariableList) {
+    for (const DataSetRecord& d : dataSets) {
+        for (const MemberRecord& m : d.variables) {
             out.u16(m.position);
             out.u8(m.bitAddress);
             out.u8(m.conversion);
             out.f32(m.moltFactor);
-            out.u32(m.bType_Add);
-            out.u32(m.reference_Add);
+            out.u32(m.basicTypeAddress);
+            out.u32(m.referenceAddress);
         }
     }
     out.bytes(variableStrings);

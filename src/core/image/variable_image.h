@@ -25,7 +25,7 @@ inline constexpr std::uint8_t kDataSetOptions = 0x04;
 struct VariableRecord {
     std::array<std::uint8_t, 2> fc{};
     std::uint8_t rw = 0;
-    std::uint8_t bit_address = 0;
+    std::uint8_t bitAddress = 0;
     std::uint8_t options = 0;
     std::uint8_t conversion = 0;
     std::uint16_t position = 0;
@@ -35,9 +35,9 @@ struct VariableRecord {
     ImageString bType;
     ImageString hostname;
     ImageString reference;
-    std::uint32_t bType_Add = 0;
-    std::uint32_t hostname_Add = 0;
-    std::uint32_t reference_Add = 0;
+    std::uint32_t basicTypeAddress = 0;
+    std::uint32_t hostnameAddress = 0;
+    std::uint32_t referenceAddress = 0;
 };
 
 struct MemberRecord {
@@ -47,8 +47,8 @@ struct MemberRecord {
     float moltFactor = 0;
     ImageString bType;
     ImageString reference;
-    std::uint32_t bType_Add = 0;
-    std::uint32_t reference_Add = 0;
+    std::uint32_t basicTypeAddress = 0;
+    std::uint32_t referenceAddress = 0;
 };
 
 // The image's data-set record; the access editor's selected data set is another type.
@@ -58,14 +58,14 @@ struct DataSetRecord {
     std::uint16_t tcpPort = 0;
     std::uint8_t enGoose = 0;
     std::uint32_t time = 0;
-    ImageString goose_name;
+    ImageString gooseName;
     ImageString reference;
     ImageString hostname;
-    std::vector<MemberRecord> VariableList;
-    std::uint32_t goose_name_Add = 0;
-    std::uint32_t reference_Add = 0;
-    std::uint32_t hostname_Add = 0;
-    std::uint32_t VariableList_Add = 0;
+    std::vector<MemberRecord> variables;
+    std::uint32_t gooseNameAddress = 0;
+    std::uint32_t referenceAddress = 0;
+    std::uint32_t hostnameAddress = 0;
+    std::uint32_t variablesAddress = 0;
 };
 
 struct VariableImage {
@@ -73,10 +73,10 @@ struct VariableImage {
     std::int32_t nDataSet = 0;
     std::int32_t vLan = 0;
     std::int32_t appID = 0;
-    std::vector<VariableRecord> VariableList;
-    std::uint32_t Variable_Add = 0;
-    std::vector<DataSetRecord> DataSetList;
-    std::uint32_t DataSet_Add = 0;
+    std::vector<VariableRecord> variables;
+    std::uint32_t variableTableAddress = 0;
+    std::vector<DataSetRecord> dataSets;
+    std::uint32_t dataSetTableAddress = 0;
 
     void clear();
 

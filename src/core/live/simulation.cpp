@@ -67,7 +67,7 @@ ServedNode arrayOf(ServedNode element, std::size_t count) {
 }
 
 bool hasFc(const SclDataAttribute& attribute, const std::string& fc) {
-    return attribute.fFC() == fc;
+    return attribute.functionalConstraint() == fc;
 }
 
 bool hasFc(const SclDataObject& object, const std::string& fc) {
@@ -120,11 +120,11 @@ std::optional<mms::Bytes> initialData(const ServedNode& node, std::string_view t
 
 ServedNode attributeNode(const SclIed& ied, const SclDataAttribute& attribute, bool measured) {
     ServedNode node;
-    const std::optional<iec61850::BasicType> type = iec61850::sclBasicType(attribute.fbType());
+    const std::optional<iec61850::BasicType> type = iec61850::sclBasicType(attribute.basicType());
     if (type && !type->components.empty()) {
-        node = typedNode(attribute.fName(), *type);
+        node = typedNode(attribute.name(), *type);
     } else if (!attribute.isLeaf()) {
-        node = structure(attribute.fName());
+        node = structure(attribute.name());
         node.components.reserve(attribute.dataAttributes().size());
         for (const SclDataAttribute* child : attribute.dataAttributes()) {
             node.components.push_back(attributeNode(ied, *child, measured));
@@ -134,10 +134,10 @@ ServedNode attributeNode(const SclIed& ied, const SclDataAttribute& attribute, b
         const iec61850::BasicType served = type && type->mmsType != DataType::Structure
                                                ? *type
                                                : iec61850::BasicType{"", DataType::VisibleString, -255};
-        node = leaf(attribute.fName(), served.mmsType, served.size,
+        node = leaf(attribute.name(), served.mmsType, served.size,
                     measured &&
                         (served.mmsType == DataType::FloatingPoint || served.mmsType == DataType::Integer) &&
-                        attribute.fName() != "q");
+                        attribute.name() != "q");
         if (const std::string* text = ied.initialValue(attribute)) {
             if (auto value = initialData(node, *text)) {
                 node.value = std::move(*value);
@@ -155,7 +155,7 @@ template <class Objects> std::size_t countWithFc(const Objects& objects, const s
 }
 
 ServedNode objectNode(const SclIed& ied, const SclDataObject& object, const std::string& fc) {
-    ServedNode node = structure(object.fName());
+    ServedNode node = structure(object.name());
     node.components.reserve(countWithFc(object.dataObjects(), fc) + countWithFc(object.dataAttributes(), fc));
     for (const SclDataObject* child : object.dataObjects()) {
         if (hasFc(*child, fc)) {
@@ -181,8 +181,9 @@ std::size_t fcRank(const std::string& fc) {
 
 void collectFcs(const SclDataObject& object, std::vector<std::string>& fcs) {
     for (const SclDataAttribute* attribute : object.dataAttributes()) {
-        if (!attribute->fFC().empty() && std::find(fcs.begin(), fcs.end(), attribute->fFC()) == fcs.end()) {
-            fcs.push_back(attribute->fFC());
+        if (!attribute->functionalConstraint().empty() &&
+            std::find(fcs.begin(), fcs.end(), attribute->functionalConstraint()) == fcs.end()) {
+            fcs.push_back(attribute->functionalConstraint());
         }
     }
     for (const SclDataObject* child : object.dataObjects()) {
@@ -286,7 +287,7 @@ mms::ServedModel simulatedModel(const SclIed& ied) {
         ServedNode* lln0 = nullptr;
         for (const SclLogicalNode* node : device->logicalNodes()) {
             ServedNode& served =
-                domain.variables.emplace_back(structure(node->fPrefix() + node->flnClass() + node->fInst()));
+                domain.variables.emplace_back(structure(node->prefix() + node->lnClass() + node->instance()));
             if (const auto found = reports.find(node); found != reports.end()) {
                 for (const char* fc : {"BR", "RP"}) {
                     ServedNode group = structure(fc);
@@ -332,22 +333,22 @@ mms::ServedModel simulatedModel(const SclIed& ied) {
                 }
             }
             for (const SclDataSet* dataSet : node->dataSets()) {
-                std::vector<mms::ListMember>& members = domain.lists[served.name + "$" + dataSet->fName()];
+                std::vector<mms::ListMember>& members = domain.lists[served.name + "$" + dataSet->name()];
                 const auto attributes = dataSet->dataAttributes();
                 for (std::size_t i = 0; i < attributes.size(); ++i) {
-                    if (auto member =
-                            iec61850::listMember(memberReference(*dataSet, i), attributes[i]->fFC())) {
+                    if (auto member = iec61850::listMember(memberReference(*dataSet, i),
+                                                           attributes[i]->functionalConstraint())) {
                         members.push_back(std::move(*member));
                     }
                 }
-                if (!dataSet->fGooseName().empty() && node->flnClass() == "LLN0") {
+                if (!dataSet->gooseName().empty() && node->lnClass() == "LLN0") {
                     lln0 = &served;
                     ServedNode* go = lln0->component("GO");
                     if (go == nullptr) {
                         go = &lln0->components.emplace_back(structure("GO"));
                     }
                     go->components.push_back(gooseControl(
-                        dataSet->fGooseName(), domain.name + "/" + served.name + "$" + dataSet->fName()));
+                        dataSet->gooseName(), domain.name + "/" + served.name + "$" + dataSet->name()));
                 }
             }
         }

@@ -41,7 +41,7 @@ std::string_view nextPart(std::string_view& path) {
 
 template <class T> const T* childNamed(SclList<T> list, std::string_view name) {
     for (const T* each : list) {
-        if (each->fName() == name) {
+        if (each->name() == name) {
             return each;
         }
     }
@@ -85,8 +85,8 @@ bool withinArray(const SclObject& object, std::uint32_t index) {
 }
 
 const std::string& nameOf(const SclObject& object) {
-    return object.kind() == SclKind::DO ? static_cast<const SclDataObject&>(object).fName()
-                                        : static_cast<const SclDataAttribute&>(object).fName();
+    return object.kind() == SclKind::DO ? static_cast<const SclDataObject&>(object).name()
+                                        : static_cast<const SclDataAttribute&>(object).name();
 }
 
 } // namespace
@@ -160,13 +160,13 @@ const SclLogicalNode* DataSetMemberResolver::findMemberNode(const SclLogicalDevi
                                         }
                                         return true;
                                     },
-                                    [](const SclLogicalNode& each) { return &each.flnClass(); });
+                                    [](const SclLogicalNode& each) { return &each.lnClass(); });
     }
     // Indexed by the whole node name once per logical device; the first node of each name counts.
     auto& nodes = m_nodeByName[&ld];
     if (nodes.empty()) {
         for (const SclLogicalNode* ln : ld.logicalNodes()) {
-            nodes.try_emplace(nodeKey(ln->fPrefix(), ln->flnClass(), ln->fInst()), ln);
+            nodes.try_emplace(nodeKey(ln->prefix(), ln->lnClass(), ln->instance()), ln);
         }
     }
     const auto found =
@@ -224,7 +224,7 @@ const SclDataAttribute* DataSetMemberResolver::findMember(pugi::xml_node fcda, b
             }
             return true;
         },
-        [](const SclLogicalDevice& each) { return &each.fName(); });
+        [](const SclLogicalDevice& each) { return &each.name(); });
     if (ld == nullptr) {
         return nullptr;
     }
@@ -236,7 +236,7 @@ const SclDataAttribute* DataSetMemberResolver::findMember(pugi::xml_node fcda, b
     // the sub-data objects of the one before.
     const SclDataObject* object = m_firstMatch.find<SclDataObject>(
         ln, doName, [ln](auto visit) { return eachDoPreOrder(ln->dataObjects(), visit); },
-        [](const SclDataObject& each) { return &each.fName(); });
+        [](const SclDataObject& each) { return &each.name(); });
     for (;;) {
         if (object == nullptr || !step(*object, part)) {
             return nullptr;
@@ -260,7 +260,7 @@ const SclDataAttribute* DataSetMemberResolver::findMember(pugi::xml_node fcda, b
         }
         attribute = m_firstMatch.find<SclDataAttribute>(
             object, daKey, [object](auto visit) { return eachDaPreOrder(object->dataAttributes(), visit); },
-            [](const SclDataAttribute& each) { return &each.fName(); });
+            [](const SclDataAttribute& each) { return &each.name(); });
         for (;;) {
             if (attribute == nullptr || !step(*attribute, part)) {
                 return nullptr;

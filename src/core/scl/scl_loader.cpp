@@ -67,7 +67,7 @@ bool isLogicalNode(pugi::xml_node node) {
 
 template <class T> T* findNamed(std::span<T*> list, std::string_view name) {
     for (T* each : list) {
-        if (each->fName() == name) {
+        if (each->name() == name) {
             return each;
         }
     }
@@ -298,10 +298,10 @@ void SclLoader::tooManyObjects() const {
                       {m_source.displayName, std::to_string(m_limits.maxObjects)});
 }
 
-void SclLoader::decodeLogicalDevice(SclLogicalDevice& ld, pugi::xml_node element, bool DataSetSearch) {
+void SclLoader::decodeLogicalDevice(SclLogicalDevice& ld, pugi::xml_node element, bool dataSetPass) {
     ld.m_name = pooled(element, "inst");
     auto& nodes = ld.m_listLN;
-    if (!DataSetSearch) {
+    if (!dataSetPass) {
         std::size_t count = 0;
         for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
             if (isLogicalNode(child)) {
@@ -316,7 +316,7 @@ void SclLoader::decodeLogicalDevice(SclLogicalDevice& ld, pugi::xml_node element
             continue;
         }
         throwIfStopped(m_stop);
-        if (!DataSetSearch) {
+        if (!dataSetPass) {
             SclLogicalNode* ln = create<SclLogicalNode>(ld, k, 0);
             decodeLogicalNode(*ln, child);
             nodes[k] = ln;
@@ -360,7 +360,7 @@ void SclLoader::decodeInstanceValues(SclLogicalNode& ln, pugi::xml_node element)
         }
         const std::string_view name = m_source.name(child, "name");
         for (SclDataObject* object : ln.m_listDO) {
-            if (object->fName() == name) {
+            if (object->name() == name) {
                 decodeInstanceValues(*object, child);
                 break;
             }
@@ -433,11 +433,11 @@ void SclLoader::decodeDataObject(SclDataObject& object, ObjectTemplate& element,
 }
 
 void SclLoader::decodeAttribute(SclDataAttribute& attribute, AttributeTemplate& element,
-                                const std::string* FC_Father, std::size_t depth) {
+                                const std::string* inheritedFc, std::size_t depth) {
     attribute.m_name = element.name;
     attribute.m_arraySize = element.arraySize;
     attribute.m_bType = element.bType;
-    attribute.m_fc = element.fc != nullptr ? element.fc : FC_Father;
+    attribute.m_fc = element.fc != nullptr ? element.fc : inheritedFc;
     if (element.value != nullptr) {
         m_device.m_initialValues[&attribute] = element.value;
     }
@@ -544,7 +544,7 @@ void SclLoader::decodeGooseControls(SclLogicalNode& ln, pugi::xml_node element) 
             }
             return true;
         },
-        [](const SclDataSet& each) { return &each.fName(); });
+        [](const SclDataSet& each) { return &each.name(); });
     if (dataSet != nullptr) {
         ln.m_listDataSet[dataSet->indexInList()]->m_gooseName = m_pool.intern(name);
     }

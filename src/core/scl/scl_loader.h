@@ -61,7 +61,7 @@ public:
 
 private:
     void decodeServer(pugi::xml_node scl, pugi::xml_node ied);
-    void decodeLogicalDevice(SclLogicalDevice& ld, pugi::xml_node element, bool DataSetSearch);
+    void decodeLogicalDevice(SclLogicalDevice& ld, pugi::xml_node element, bool dataSetPass);
     void decodeLogicalNode(SclLogicalNode& ln, pugi::xml_node element);
     void decodeDataSets(SclLogicalNode& ln, pugi::xml_node element);
     void decodeGooseControls(SclLogicalNode& ln, pugi::xml_node element);
@@ -71,7 +71,7 @@ private:
     void decodeInstanceValues(SclLogicalNode& ln, pugi::xml_node element);
     template <class Parent> void decodeInstanceValues(Parent& parent, pugi::xml_node element);
     void decodeAttribute(SclDataAttribute& attribute, AttributeTemplate& element,
-                         const std::string* FC_Father, std::size_t depth);
+                         const std::string* inheritedFc, std::size_t depth);
     void decodeDataSet(SclDataSet& dataSet, pugi::xml_node element);
     // Counts what the IED's logical nodes expand into and refuses the file before anything is built
     // when that breaks a limit or is out of all proportion to the file's size.

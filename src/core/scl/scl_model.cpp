@@ -31,35 +31,35 @@ void appendParentReference(const SclObject* parent, std::string& out) {
 void appendReference(const SclObject& object, std::string& out) {
     switch (object.kind()) {
     case SclKind::Device:
-        out += as<SclIed>(&object).fName();
+        out += as<SclIed>(&object).name();
         break;
     case SclKind::LDevice:
         appendParentReference(object.parent(), out);
-        out += as<SclLogicalDevice>(&object).fName();
+        out += as<SclLogicalDevice>(&object).name();
         break;
     case SclKind::LN: {
         const auto& ln = as<SclLogicalNode>(&object);
         appendParentReference(object.parent(), out);
         out += '/';
-        out += ln.fPrefix();
-        out += ln.flnClass();
-        out += ln.fInst();
+        out += ln.prefix();
+        out += ln.lnClass();
+        out += ln.instance();
         break;
     }
     case SclKind::DO:
         appendParentReference(object.parent(), out);
         out += '.';
-        out += as<SclDataObject>(&object).fName();
+        out += as<SclDataObject>(&object).name();
         break;
     case SclKind::DA:
         appendParentReference(object.parent(), out);
         out += '.';
-        out += as<SclDataAttribute>(&object).fName();
+        out += as<SclDataAttribute>(&object).name();
         break;
     case SclKind::DataSet:
         appendParentReference(object.parent(), out);
         out += '.';
-        out += as<SclDataSet>(&object).fName();
+        out += as<SclDataSet>(&object).name();
         break;
     }
 }
@@ -73,7 +73,7 @@ std::string referenceOf(const SclObject& object) {
 
 const SclDataAttribute* findDa(SclList<SclDataAttribute> list, std::string_view name) {
     for (const SclDataAttribute* da : list) {
-        if (da->fName() == name) {
+        if (da->name() == name) {
             return da;
         }
         if (const SclDataAttribute* found = findDa(da->dataAttributes(), name)) {
@@ -85,7 +85,7 @@ const SclDataAttribute* findDa(SclList<SclDataAttribute> list, std::string_view 
 
 const SclDataObject* findDo(SclList<SclDataObject> list, std::string_view name) {
     for (const SclDataObject* object : list) {
-        if (object->fName() == name) {
+        if (object->name() == name) {
             return object;
         }
         if (const SclDataObject* found = findDo(object->dataObjects(), name)) {
@@ -178,12 +178,12 @@ SclDataAttribute::SclDataAttribute()
     : SclObject(SclKind::DA), m_name(StringPool::empty()), m_fc(StringPool::empty()),
       m_bType(StringPool::empty()) {}
 
-std::string SclDataAttribute::fReference() const {
+std::string SclDataAttribute::reference() const {
     return referenceOf(*this);
 }
 
-const SclDataAttribute* SclDataAttribute::findAttribute(std::string_view DA_Name) const {
-    return findDa(dataAttributes(), DA_Name);
+const SclDataAttribute* SclDataAttribute::findAttribute(std::string_view attributeName) const {
+    return findDa(dataAttributes(), attributeName);
 }
 
 const SclDataAttribute* SclDataAttribute::firstAttribute() const {
@@ -198,12 +198,12 @@ std::string SclDataObject::reference() const {
     return referenceOf(*this);
 }
 
-const SclDataObject* SclDataObject::findDataObject(std::string_view DO_Name) const {
-    return findDo(dataObjects(), DO_Name);
+const SclDataObject* SclDataObject::findDataObject(std::string_view objectName) const {
+    return findDo(dataObjects(), objectName);
 }
 
-const SclDataAttribute* SclDataObject::findAttribute(std::string_view DA_Name) const {
-    return findDa(dataAttributes(), DA_Name);
+const SclDataAttribute* SclDataObject::findAttribute(std::string_view attributeName) const {
+    return findDa(dataAttributes(), attributeName);
 }
 
 const SclDataAttribute* SclDataObject::firstAttribute() const {
@@ -215,7 +215,7 @@ const SclDataAttribute* SclDataObject::firstAttribute() const {
 SclDataSet::SclDataSet()
     : SclObject(SclKind::DataSet), m_name(StringPool::empty()), m_gooseName(StringPool::empty()) {}
 
-std::string SclDataSet::fReference() const {
+std::string SclDataSet::reference() const {
     return referenceOf(*this);
 }
 
@@ -224,23 +224,23 @@ std::string SclDataSet::classOnlyReference() const {
     if (const SclObject* ln = parent()) {
         appendParentReference(ln->parent(), out);
         out += '/';
-        out += as<SclLogicalNode>(ln).flnClass();
+        out += as<SclLogicalNode>(ln).lnClass();
     }
     out += '.';
-    out += fName();
+    out += name();
     return out;
 }
 
 std::string SclDataSet::memberReference(std::size_t found) const {
     const std::string* element = found < m_listReference.size() ? m_listReference[found] : nullptr;
-    return element != nullptr ? *element : m_listDA[found]->fReference();
+    return element != nullptr ? *element : m_listDA[found]->reference();
 }
 
-std::string SclDataSetMember::fReference() const {
+std::string SclDataSetMember::reference() const {
     if (elementReference != nullptr) {
         return *elementReference;
     }
-    return attribute != nullptr ? attribute->fReference() : std::string();
+    return attribute != nullptr ? attribute->reference() : std::string();
 }
 
 std::size_t SclDataSet::firstUnresolvedMember() const {
@@ -262,8 +262,8 @@ std::string SclLogicalNode::reference() const {
     return referenceOf(*this);
 }
 
-const SclDataObject* SclLogicalNode::findDataObject(std::string_view DO_Name) const {
-    return findDo(dataObjects(), DO_Name);
+const SclDataObject* SclLogicalNode::findDataObject(std::string_view objectName) const {
+    return findDo(dataObjects(), objectName);
 }
 
 // --- SclLogicalDevice ---
@@ -274,9 +274,9 @@ std::string SclLogicalDevice::reference() const {
     return referenceOf(*this);
 }
 
-const SclLogicalNode* SclLogicalDevice::findLogicalNode(std::string_view LN_Class) const {
+const SclLogicalNode* SclLogicalDevice::findLogicalNode(std::string_view lnClass) const {
     for (const SclLogicalNode* ln : m_listLN) {
-        if (ln->flnClass() == LN_Class) {
+        if (ln->lnClass() == lnClass) {
             return ln;
         }
     }
@@ -286,7 +286,7 @@ const SclLogicalNode* SclLogicalDevice::findLogicalNode(std::string_view LN_Clas
 const SclLogicalNode* SclLogicalDevice::findNode(std::string_view prefix, std::string_view lnClass,
                                                  std::string_view inst) const {
     for (const SclLogicalNode* ln : m_listLN) {
-        if (ln->flnClass() == lnClass && ln->fPrefix() == prefix && ln->fInst() == inst) {
+        if (ln->lnClass() == lnClass && ln->prefix() == prefix && ln->instance() == inst) {
             return ln;
         }
     }
@@ -295,10 +295,10 @@ const SclLogicalNode* SclLogicalDevice::findNode(std::string_view prefix, std::s
 
 // --- SclIed ---
 
-SclIed::SclIed(const std::filesystem::path& FileName_icd, const SclLoadLimits& limits)
-    : SclObject(SclKind::Device), m_pool(std::make_unique<StringPool>()),
-      m_fileName(utf8Of(FileName_icd.filename())), m_name(StringPool::empty()) {
-    SclLoader(*this, limits).decodeDevice(FileName_icd);
+SclIed::SclIed(const std::filesystem::path& file, const SclLoadLimits& limits)
+    : SclObject(SclKind::Device), m_pool(std::make_unique<StringPool>()), m_fileName(utf8Of(file.filename())),
+      m_name(StringPool::empty()) {
+    SclLoader(*this, limits).decodeDevice(file);
 }
 
 SclIed::SclIed(std::string_view bytes, const std::string& fileName, const SclLoadLimits& limits)
@@ -427,9 +427,9 @@ const std::string* SclIed::initialValue(const SclDataAttribute& attribute) const
     return found == m_initialValues.end() ? nullptr : found->second;
 }
 
-const SclLogicalDevice* SclIed::findLogicalDevice(std::string_view LD_Name) const {
+const SclLogicalDevice* SclIed::findLogicalDevice(std::string_view ldInst) const {
     for (const SclLogicalDevice* ld : m_listLDevice) {
-        if (ld->fName() == LD_Name) {
+        if (ld->name() == ldInst) {
             return ld;
         }
     }

@@ -7,7 +7,7 @@
 // Storage choices, made because a big ICD expands into millions of objects:
 // - Every text field is an accessor returning a reference to a text shared through the device's
 //   StringPool; the pointers stay valid as long as the device lives.
-// - Object references (fReference) are composed on request from the parent chain instead of being
+// - Object references (reference()) are composed on request from the parent chain instead of being
 //   stored. The model never changes after loading, so the composed text is the one the loader would
 //   have stored.
 // - The link to a tree-view node is the object itself: every object knows its kind, its parent and its
@@ -87,16 +87,16 @@ class SclDataAttribute : public SclObject {
 public:
     SclDataAttribute();
 
-    // Reference of the enclosing data object or attribute + "." + fName; no functional constraint.
-    std::string fReference() const;
-    const std::string& fFC() const { return *m_fc; }
-    const std::string& fbType() const { return *m_bType; }
-    const std::string& fName() const { return *m_name; }
+    // Reference of the enclosing data object or attribute + "." + name; no functional constraint.
+    std::string reference() const;
+    const std::string& functionalConstraint() const { return *m_fc; }
+    const std::string& basicType() const { return *m_bType; }
+    const std::string& name() const { return *m_name; }
     SclList<SclDataAttribute> dataAttributes() const { return {m_listDA.data(), m_listDA.size()}; }
 
     bool isLeaf() const { return m_listDA.empty(); }
     // Depth-first, pre-order over the sub-attributes (this one not compared); whole names only.
-    const SclDataAttribute* findAttribute(std::string_view DA_Name) const;
+    const SclDataAttribute* findAttribute(std::string_view attributeName) const;
     // The first leaf on the path of first children; null for a leaf.
     const SclDataAttribute* firstAttribute() const;
 
@@ -113,16 +113,16 @@ class SclDataObject : public SclObject {
 public:
     SclDataObject();
 
-    const std::string& fName() const { return *m_name; }
-    // Reference of the enclosing logical node or data object + "." + fName.
+    const std::string& name() const { return *m_name; }
+    // Reference of the enclosing logical node or data object + "." + name.
     std::string reference() const;
     SclList<SclDataObject> dataObjects() const { return {m_listDO.data(), m_listDO.size()}; }
     SclList<SclDataAttribute> dataAttributes() const { return {m_listDA.data(), m_listDA.size()}; }
 
     // Depth-first, pre-order over the sub-data objects (this one not compared).
-    const SclDataObject* findDataObject(std::string_view DO_Name) const;
+    const SclDataObject* findDataObject(std::string_view objectName) const;
     // Depth-first, pre-order over the attributes and their sub-attributes; sub-data objects are not searched.
-    const SclDataAttribute* findAttribute(std::string_view DA_Name) const;
+    const SclDataAttribute* findAttribute(std::string_view attributeName) const;
     // The first leaf on the path of first children; null when the object has no attributes.
     const SclDataAttribute* firstAttribute() const;
 
@@ -148,7 +148,7 @@ struct SclDataSetMember {
     bool wholeObject = false;
 
     // The attribute's reference with the array indexes the FCDA names; empty for a member not found.
-    std::string fReference() const;
+    std::string reference() const;
 };
 
 // A data set of a logical node. Its members belong to data objects of the same device.
@@ -156,15 +156,15 @@ class SclDataSet : public SclObject {
 public:
     SclDataSet();
 
-    const std::string& fName() const { return *m_name; }
+    const std::string& name() const { return *m_name; }
     // Reference of the holding node (logical device reference + "/" + prefix + class + instance) + "."
-    // + fName: the name the server gives the data set.
-    std::string fReference() const;
-    // Logical device reference + "/" + class of the holding node + "." + fName: how data sets of nodes
+    // + name: the name the server gives the data set.
+    std::string reference() const;
+    // Logical device reference + "/" + class of the holding node + "." + name: how data sets of nodes
     // other than LLN0 were named before their prefix and instance counted, still found in older access
-    // files. Equal to fReference() for a node without prefix and instance.
+    // files. Equal to reference() for a node without prefix and instance.
     std::string classOnlyReference() const;
-    const std::string& fGooseName() const { return *m_gooseName; }
+    const std::string& gooseName() const { return *m_gooseName; }
     // The attributes of the members that could be found, in member order; one attribute may appear more
     // than once.
     SclList<SclDataAttribute> dataAttributes() const { return m_listDA; }
@@ -190,17 +190,17 @@ class SclLogicalNode : public SclObject {
 public:
     SclLogicalNode();
 
-    const std::string& flnClass() const { return *m_lnClass; }
-    const std::string& flnType() const { return *m_lnType; }
-    const std::string& fPrefix() const { return *m_prefix; }
-    const std::string& fInst() const { return *m_inst; }
+    const std::string& lnClass() const { return *m_lnClass; }
+    const std::string& lnType() const { return *m_lnType; }
+    const std::string& prefix() const { return *m_prefix; }
+    const std::string& instance() const { return *m_inst; }
     // Logical device reference + "/" + prefix + class + instance.
     std::string reference() const;
     SclList<SclDataObject> dataObjects() const { return {m_listDO.data(), m_listDO.size()}; }
     SclList<SclDataSet> dataSets() const { return {m_listDataSet.data(), m_listDataSet.size()}; }
 
     // Depth-first, pre-order over the data objects and their sub-data objects.
-    const SclDataObject* findDataObject(std::string_view DO_Name) const;
+    const SclDataObject* findDataObject(std::string_view objectName) const;
 
 private:
     friend class SclLoader;
@@ -218,13 +218,13 @@ public:
     SclLogicalDevice();
 
     // The LDevice's inst.
-    const std::string& fName() const { return *m_name; }
-    // IED name immediately followed by fName.
+    const std::string& name() const { return *m_name; }
+    // IED name immediately followed by name.
     std::string reference() const;
     SclList<SclLogicalNode> logicalNodes() const { return {m_listLN.data(), m_listLN.size()}; }
 
     // The first node of that class, whatever its prefix and instance.
-    const SclLogicalNode* findLogicalNode(std::string_view LN_Class) const;
+    const SclLogicalNode* findLogicalNode(std::string_view lnClass) const;
     // The first node with that prefix, class and instance.
     const SclLogicalNode* findNode(std::string_view prefix, std::string_view lnClass,
                                    std::string_view inst) const;
@@ -293,8 +293,8 @@ class SclIed : public SclObject {
 public:
     // Loads the file. A missing file or missing sections give an empty or partial device; a file that
     // is not well-formed XML, or that exceeds the limits, throws ConfigError naming the file.
-    explicit SclIed(const std::filesystem::path& FileName_icd, const SclLoadLimits& limits = {});
-    // Loads SCL text held in memory; fileName stands for the file in fFileName and in messages.
+    explicit SclIed(const std::filesystem::path& file, const SclLoadLimits& limits = {});
+    // Loads SCL text held in memory; fileName stands for the file in fileName and in messages.
     SclIed(std::string_view bytes, const std::string& fileName, const SclLoadLimits& limits = {});
     ~SclIed();
 
@@ -316,12 +316,12 @@ public:
                                              std::size_t position, std::size_t& sameNameCount,
                                              const SclLoadLimits& limits = {});
 
-    const std::string& fName() const { return *m_name; }
+    const std::string& name() const { return *m_name; }
     // The file's name without its folder.
-    const std::string& fFileName() const { return m_fileName; }
+    const std::string& fileName() const { return m_fileName; }
     SclList<SclLogicalDevice> logicalDevices() const { return {m_listLDevice.data(), m_listLDevice.size()}; }
 
-    const SclLogicalDevice* findLogicalDevice(std::string_view LD_Name) const;
+    const SclLogicalDevice* findLogicalDevice(std::string_view ldInst) const;
 
     // Every object of the model (logical devices, nodes, data objects, attributes, data sets).
     std::size_t objectCount() const { return m_objectCount; }

@@ -21,37 +21,37 @@ void appendLowered(std::string& out, std::string_view text) {
 void appendOwnPart(const SclObject& object, std::string& out) {
     switch (object.kind()) {
     case SclKind::Device:
-        appendLowered(out, static_cast<const SclIed&>(object).fName());
+        appendLowered(out, static_cast<const SclIed&>(object).name());
         break;
     case SclKind::LDevice:
-        appendLowered(out, static_cast<const SclLogicalDevice&>(object).fName());
+        appendLowered(out, static_cast<const SclLogicalDevice&>(object).name());
         break;
     case SclKind::LN: {
         const auto& ln = static_cast<const SclLogicalNode&>(object);
         out += '/';
-        appendLowered(out, ln.fPrefix());
-        appendLowered(out, ln.flnClass());
-        appendLowered(out, ln.fInst());
+        appendLowered(out, ln.prefix());
+        appendLowered(out, ln.lnClass());
+        appendLowered(out, ln.instance());
         break;
     }
     case SclKind::DO:
         out += '.';
-        appendLowered(out, static_cast<const SclDataObject&>(object).fName());
+        appendLowered(out, static_cast<const SclDataObject&>(object).name());
         break;
     case SclKind::DA:
         out += '.';
-        appendLowered(out, static_cast<const SclDataAttribute&>(object).fName());
+        appendLowered(out, static_cast<const SclDataAttribute&>(object).name());
         break;
     case SclKind::DataSet:
         break;
     }
 }
 
-// A reference made of the parent's and the object's own part, like fReference() composes it.
+// A reference made of the parent's and the object's own part, like reference() composes it.
 void appendFullReference(const SclObject& object, std::string& out) {
     if (object.kind() == SclKind::DataSet) {
         out.clear();
-        appendLowered(out, static_cast<const SclDataSet&>(object).fReference());
+        appendLowered(out, static_cast<const SclDataSet&>(object).reference());
         return;
     }
     appendOwnPart(object, out);
@@ -59,9 +59,9 @@ void appendFullReference(const SclObject& object, std::string& out) {
 
 // The name of a node as prefix + class + instance, compared without composing it.
 bool lnNameIs(const SclLogicalNode& ln, std::string_view name) {
-    const std::string& prefix = ln.fPrefix();
-    const std::string& lnClass = ln.flnClass();
-    const std::string& inst = ln.fInst();
+    const std::string& prefix = ln.prefix();
+    const std::string& lnClass = ln.lnClass();
+    const std::string& inst = ln.instance();
     return name.size() == prefix.size() + lnClass.size() + inst.size() && name.starts_with(prefix) &&
            name.substr(prefix.size()).starts_with(lnClass) && name.ends_with(inst);
 }
@@ -69,9 +69,9 @@ bool lnNameIs(const SclLogicalNode& ln, std::string_view name) {
 std::string_view treeName(const SclObject& object) {
     switch (object.kind()) {
     case SclKind::DO:
-        return static_cast<const SclDataObject&>(object).fName();
+        return static_cast<const SclDataObject&>(object).name();
     case SclKind::DA:
-        return static_cast<const SclDataAttribute&>(object).fName();
+        return static_cast<const SclDataAttribute&>(object).name();
     default:
         return {};
     }
@@ -162,10 +162,10 @@ std::size_t SclSearch::shownRow(const SclObject& object) const {
 }
 
 const SclObject* findByReference(const SclIed& device, std::string_view reference) {
-    if (device.fName().empty() || !reference.starts_with(device.fName())) {
+    if (device.name().empty() || !reference.starts_with(device.name())) {
         return nullptr;
     }
-    std::string_view rest = reference.substr(device.fName().size());
+    std::string_view rest = reference.substr(device.name().size());
     const std::size_t slash = rest.find('/');
     const SclLogicalDevice* ld = device.findLogicalDevice(rest.substr(0, slash));
     if (ld == nullptr || slash == std::string_view::npos) {

@@ -48,7 +48,7 @@ private:
     std::vector<const SclObject*> m_pending; // shown children of the objects being visited
 };
 
-// The object of the device whose reference is `reference` (as fReference() or reference() composes
+// The object of the device whose reference is `reference` (as reference() or reference() composes
 // it): a logical device, a node, a data object or an attribute; null when there is none. Names are
 // compared exactly; of equal names the first in list order is taken.
 const SclObject* findByReference(const SclIed& device, std::string_view reference);

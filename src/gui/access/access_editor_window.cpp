@@ -479,7 +479,7 @@ void AccessEditorWindow::onAddVarClicked() {
         if (const std::string incomplete = access::incompleteDataSetText(*m_editor.selectedDataSet());
             !incomplete.empty()) {
             messages().show(this, MessageService::Icon::Warning, {},
-                            toQString(m_editor.selectedDataSet()->fReference() + ": " + incomplete),
+                            toQString(m_editor.selectedDataSet()->reference() + ": " + incomplete),
                             MessageService::Buttons::Ok);
         }
         break;

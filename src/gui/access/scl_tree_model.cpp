@@ -69,19 +69,19 @@ QIcon kindIcon(SclKind kind) {
 QString nodeText(const SclObject& object) {
     switch (object.kind()) {
     case SclKind::Device:
-        return toQString(static_cast<const SclIed&>(object).fName());
+        return toQString(static_cast<const SclIed&>(object).name());
     case SclKind::LDevice:
-        return toQString(static_cast<const SclLogicalDevice&>(object).fName());
+        return toQString(static_cast<const SclLogicalDevice&>(object).name());
     case SclKind::LN: {
         const auto& ln = static_cast<const SclLogicalNode&>(object);
-        return toQString(ln.fPrefix() + ln.flnClass() + ln.fInst());
+        return toQString(ln.prefix() + ln.lnClass() + ln.instance());
     }
     case SclKind::DO:
-        return toQString(static_cast<const SclDataObject&>(object).fName());
+        return toQString(static_cast<const SclDataObject&>(object).name());
     case SclKind::DA:
-        return toQString(static_cast<const SclDataAttribute&>(object).fName());
+        return toQString(static_cast<const SclDataAttribute&>(object).name());
     case SclKind::DataSet:
-        return toQString(static_cast<const SclDataSet&>(object).fName());
+        return toQString(static_cast<const SclDataSet&>(object).name());
     }
     return {};
 }
@@ -174,13 +174,14 @@ QString SclTreeModel::hoverText(const SclObject& node) {
     switch (node.kind()) {
     case SclKind::DA: {
         const auto& attribute = static_cast<const SclDataAttribute&>(node);
-        return toQString(attribute.fReference()) + QStringLiteral("\nFC: ") + toQString(attribute.fFC()) +
-               QStringLiteral("\nbType: ") + toQString(attribute.fbType());
+        return toQString(attribute.reference()) + QStringLiteral("\nFC: ") +
+               toQString(attribute.functionalConstraint()) + QStringLiteral("\nbType: ") +
+               toQString(attribute.basicType());
     }
     case SclKind::DO:
         return toQString(static_cast<const SclDataObject&>(node).reference());
     case SclKind::DataSet:
-        return toQString(static_cast<const SclDataSet&>(node).fReference());
+        return toQString(static_cast<const SclDataSet&>(node).reference());
     default:
         return {};
     }

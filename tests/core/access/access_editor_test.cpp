@@ -263,7 +263,7 @@ TEST(AccessEditor, AddingADeviceAsksBeforeOverwritingAndClearsTheSelection) {
         });
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(added.has_value(), c.added);
-        EXPECT_EQ(sw::SclIed(p.paths.icdCatalog() / "bay1.icd").fName(), c.catalogName);
+        EXPECT_EQ(sw::SclIed(p.paths.icdCatalog() / "bay1.icd").name(), c.catalogName);
         if (c.added) {
             EXPECT_EQ(p.editor.list().devices().at(1).name, c.catalogName);
             EXPECT_EQ(p.editor.selectedAttribute(), nullptr);

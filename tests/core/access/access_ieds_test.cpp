@@ -80,7 +80,7 @@ std::string treeOf(const sw::SclIed& device) {
         out +=
             std::to_string(static_cast<int>(at->kind())) + ":" + std::to_string(at->treeChildCount()) + " ";
         if (at->kind() == sw::SclKind::DA) {
-            out += static_cast<const sw::SclDataAttribute*>(at)->fReference() + "\n";
+            out += static_cast<const sw::SclDataAttribute*>(at)->reference() + "\n";
         }
         for (std::size_t row = at->treeChildCount(); row-- > 0;) {
             stack.push_back(at->treeChild(row));

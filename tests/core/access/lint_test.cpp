@@ -79,7 +79,7 @@ TEST(Lint, NamesTheRowOfEveryKindOfWarning) {
 TEST(Lint, ReferencesAreCheckedAgainstLoadedDevices) {
     std::vector<CatalogDevice> devices(1);
     devices[0].device = std::make_unique<sw::SclIed>(kFixtures / "scl" / "bay1.icd");
-    devices[0].name = devices[0].device->fName();
+    devices[0].name = devices[0].device->name();
     devices[0].fileName = "bay1.icd";
 
     // A real attribute and data set of the device, found by walking it.
@@ -94,13 +94,13 @@ TEST(Lint, ReferencesAreCheckedAgainstLoadedDevices) {
     ASSERT_NE(node, nullptr);
     const sw::SclDataSet* real = node->dataSets()[0];
     ASSERT_FALSE(real->dataAttributes().empty());
-    const std::string member = real->dataAttributes()[0]->fReference();
+    const std::string member = real->dataAttributes()[0]->reference();
 
     AccessFile access;
     access.variables = {variable("0", member.c_str(), "1"), variable("0", "LD0/GONE.x", "2")};
     DataSetRow known;
     known.cells[DataSetColumn::Index] = "0";
-    known.cells[DataSetColumn::Reference] = real->fReference();
+    known.cells[DataSetColumn::Reference] = real->reference();
     known.members.resize(2);
     known.members[0].cells[MemberColumn::Reference] = member;
     known.members[0].cells[MemberColumn::Position] = "3";

@@ -57,7 +57,8 @@ TEST(Simulation, ServesEveryAttributeAndDataSetOfTheDevice) {
         while (top->parent()->kind() == SclKind::DA) {
             top = static_cast<const SclDataAttribute*>(top->parent());
         }
-        if (const auto name = sw::iec61850::variableName(attribute.fReference(), top->fFC())) {
+        if (const auto name =
+                sw::iec61850::variableName(attribute.reference(), top->functionalConstraint())) {
             names.push_back(*name);
             leaves.push_back(&attribute);
         }
@@ -66,7 +67,7 @@ TEST(Simulation, ServesEveryAttributeAndDataSetOfTheDevice) {
     const std::vector<mms::AccessResult> read = client.readMany(names);
     for (std::size_t i = 0; i < names.size(); ++i) {
         ASSERT_TRUE(read[i].data) << names[i].text() << ": " << read[i].errorText();
-        if (const auto type = sw::iec61850::sclBasicType(leaves[i]->fbType())) {
+        if (const auto type = sw::iec61850::sclBasicType(leaves[i]->basicType())) {
             EXPECT_EQ(sw::test::valueType(read[i]), type->mmsType) << names[i].text();
         }
     }
@@ -76,8 +77,8 @@ TEST(Simulation, ServesEveryAttributeAndDataSetOfTheDevice) {
         for (const SclLogicalNode* node : ld->logicalNodes()) {
             for (const SclDataSet* dataSet : node->dataSets()) {
                 const auto list =
-                    client.getNamedVariableListAttributes(*sw::iec61850::dataSetName(dataSet->fReference()));
-                ASSERT_TRUE(list.value) << dataSet->fReference();
+                    client.getNamedVariableListAttributes(*sw::iec61850::dataSetName(dataSet->reference()));
+                ASSERT_TRUE(list.value) << dataSet->reference();
                 std::vector<std::string> expected;
                 for (std::size_t i = 0; i < dataSet->dataAttributes().size(); ++i) {
                     expected.push_back(dataSet->memberReference(i));
@@ -87,7 +88,7 @@ TEST(Simulation, ServesEveryAttributeAndDataSetOfTheDevice) {
                     served.push_back(sw::iec61850::memberReference(member));
                 }
                 // A member naming a whole data object is served as that object, above its first leaf.
-                ASSERT_EQ(served.size(), expected.size()) << dataSet->fReference();
+                ASSERT_EQ(served.size(), expected.size()) << dataSet->reference();
                 for (std::size_t i = 0; i < served.size(); ++i) {
                     EXPECT_TRUE(expected[i] == served[i] || expected[i].starts_with(served[i] + "."))
                         << served[i] << " for " << expected[i];
@@ -132,8 +133,8 @@ TEST(Simulation, ServesEveryDeviceOfACatalog) {
     }
     const live::SimulatedCatalog simulation(folder.path(), catalog);
     ASSERT_EQ(simulation.devices().size(), 2u);
-    EXPECT_EQ(simulation.devices()[0].ied->fName(), "Trafo");
-    EXPECT_EQ(simulation.devices()[1].ied->fName(), "Feeder1");
+    EXPECT_EQ(simulation.devices()[0].ied->name(), "Trafo");
+    EXPECT_EQ(simulation.devices()[1].ied->name(), "Feeder1");
     ASSERT_EQ(simulation.skipped().size(), 2u);
     EXPECT_STREQ(simulation.skipped()[0].what(),
                  "The catalog file \"substation.scd\" holds no IED \"Nobody\"");

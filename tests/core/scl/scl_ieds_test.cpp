@@ -24,7 +24,7 @@ std::string lowered(std::string text) {
 std::string referenceOf(const SclObject& object) {
     switch (object.kind()) {
     case SclKind::Device:
-        return static_cast<const SclIed&>(object).fName();
+        return static_cast<const SclIed&>(object).name();
     case SclKind::LDevice:
         return static_cast<const SclLogicalDevice&>(object).reference();
     case SclKind::LN:
@@ -32,9 +32,9 @@ std::string referenceOf(const SclObject& object) {
     case SclKind::DO:
         return static_cast<const SclDataObject&>(object).reference();
     case SclKind::DA:
-        return static_cast<const SclDataAttribute&>(object).fReference();
+        return static_cast<const SclDataAttribute&>(object).reference();
     case SclKind::DataSet:
-        return static_cast<const SclDataSet&>(object).fReference();
+        return static_cast<const SclDataSet&>(object).reference();
     }
     return {};
 }
@@ -67,15 +67,15 @@ TEST(SclIeds, LoadsTheNamedIedsFromOneParseAndNullForNamesTheFileLacks) {
         SclIed::loadIeds(test::fixture("three_ieds.scd"), {"Trafo", "Nope", "Feeder2", "", "Trafo"});
     ASSERT_EQ(devices.size(), 5u);
     EXPECT_EQ(devices[1], nullptr);
-    EXPECT_EQ(devices[0]->fName(), "Trafo");
-    EXPECT_EQ(devices[2]->fName(), "Feeder2");
-    EXPECT_EQ(devices[2]->fFileName(), "three_ieds.scd");
+    EXPECT_EQ(devices[0]->name(), "Trafo");
+    EXPECT_EQ(devices[2]->name(), "Feeder2");
+    EXPECT_EQ(devices[2]->fileName(), "three_ieds.scd");
     EXPECT_EQ(devices[2]
                   ->findLogicalDevice("CTRL")
                   ->findLogicalNode("XCBR")
                   ->findDataObject("Pos")
                   ->findAttribute("ctlVal")
-                  ->fReference(),
+                  ->reference(),
               "Feeder2CTRL/Q0XCBR1.Pos.ctlVal");
     EXPECT_EQ(test::dump(*devices[3]), test::dump(SclIed(test::fixture("three_ieds.scd"))))
         << "an empty name is the first IED, as the constructor loads it";

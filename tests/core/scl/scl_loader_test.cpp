@@ -25,7 +25,7 @@ std::vector<std::string> memberReferences(const SclDataSet& dataSet) {
 std::vector<std::string> names(SclList<SclDataObject> list) {
     std::vector<std::string> result;
     for (const SclDataObject* object : list) {
-        result.push_back(object->fName());
+        result.push_back(object->name());
     }
     return result;
 }
@@ -90,11 +90,11 @@ TEST(SclLoader, DataSetMembersResolveByTheWholeNodeNameAndByPaths) {
     const SclIed device(scl, "members.icd");
     const SclLogicalDevice& ld = *device.findLogicalDevice("LD");
     const SclDataSet& lln0Set = *ld.findLogicalNode("LLN0")->dataSets()[0];
-    EXPECT_EQ(lln0Set.fReference(), "ILD/LLN0.Z");
+    EXPECT_EQ(lln0Set.reference(), "ILD/LLN0.Z");
     EXPECT_EQ(memberReferences(lln0Set), (std::vector<std::string>{"ILD/LLN0.Mod.stVal"}));
 
     const SclDataSet& dataSet = *ld.findNode("PPRE_", "MMXU", "1")->dataSets()[0];
-    EXPECT_EQ(dataSet.fReference(), "ILD/PPRE_MMXU1.DS");
+    EXPECT_EQ(dataSet.reference(), "ILD/PPRE_MMXU1.DS");
     EXPECT_EQ(dataSet.classOnlyReference(), "ILD/MMXU.DS");
     const struct {
         const char* found; // the member's reference, or what was written for one not found
@@ -110,8 +110,7 @@ TEST(SclLoader, DataSetMembersResolveByTheWholeNodeNameAndByPaths) {
     ASSERT_EQ(dataSet.members().size(), std::size(expected));
     for (std::size_t k = 0; k < std::size(expected); ++k) {
         const SclDataSetMember& member = dataSet.members()[k];
-        const std::string got =
-            member.attribute != nullptr ? member.attribute->fReference() : *member.written;
+        const std::string got = member.attribute != nullptr ? member.attribute->reference() : *member.written;
         EXPECT_EQ(got, expected[k].found) << k;
         EXPECT_EQ(member.wholeObject, expected[k].wholeObject) << k;
     }
@@ -164,7 +163,7 @@ TEST(SclLoader, DataSetMembersNameArrayElementsByIndex) {
       </DataTypeTemplates></SCL>)";
     const SclIed device(scl, "arrays.icd");
     const SclDataSet& dataSet = *device.findLogicalDevice("LD")->findNode("my", "MHAI", "3")->dataSets()[0];
-    EXPECT_EQ(dataSet.fReference(), "ILD/myMHAI3.TestMHAI");
+    EXPECT_EQ(dataSet.reference(), "ILD/myMHAI3.TestMHAI");
     const std::string array = "ILD/myMHAI3.HA.phsAHar";
     const std::vector<std::string> expected = {
         array + "(7).cVal.mag.f whole",
@@ -187,7 +186,7 @@ TEST(SclLoader, DataSetMembersNameArrayElementsByIndex) {
     for (const SclDataSetMember& member : dataSet.members()) {
         got.push_back(member.attribute == nullptr
                           ? "not found " + *member.written
-                          : member.fReference() + (member.wholeObject ? " whole" : ""));
+                          : member.reference() + (member.wholeObject ? " whole" : ""));
     }
     EXPECT_EQ(got, expected);
     // The element's attribute is the array's own, of the element type; the found members' references
@@ -205,26 +204,27 @@ TEST(SclLoader, GooseNamesComeFromControlBlocksOfTheSameNode) {
     const SclIed device(test::fixture("bay1.icd"));
     const SclLogicalDevice& ctrl = *device.findLogicalDevice("CTRL");
     const auto& lln0Sets = ctrl.findLogicalNode("LLN0")->dataSets();
-    EXPECT_EQ(lln0Sets[0]->fGooseName(), "GoCB1");
+    EXPECT_EQ(lln0Sets[0]->gooseName(), "GoCB1");
     // Named only by a block of another node.
-    EXPECT_EQ(lln0Sets[1]->fName(), "DS3");
-    EXPECT_EQ(lln0Sets[1]->fGooseName(), "");
+    EXPECT_EQ(lln0Sets[1]->name(), "DS3");
+    EXPECT_EQ(lln0Sets[1]->gooseName(), "");
     // Two blocks naming one data set: the later one.
-    EXPECT_EQ(ctrl.findLogicalNode("MMXU")->dataSets()[0]->fGooseName(), "GoB");
+    EXPECT_EQ(ctrl.findLogicalNode("MMXU")->dataSets()[0]->gooseName(), "GoB");
 }
 
 TEST(SclLoader, ReadsAttributesFunctionalConstraintsAndTypes) {
     const SclIed device(test::fixture("bay1.icd"));
     const SclLogicalDevice& ctrl = *device.findLogicalDevice("CTRL");
     const SclDataObject& totW = *ctrl.findLogicalNode("MMXU")->findDataObject("TotW");
-    EXPECT_EQ(totW.findAttribute("f")->fFC(), "MX"); // a BDA inherits the fc of its attribute
-    EXPECT_EQ(totW.findAttribute("i")->fFC(), "CF"); // unless it has its own
-    EXPECT_EQ(totW.findAttribute("mag")->fbType(), "Struct");
+    EXPECT_EQ(totW.findAttribute("f")->functionalConstraint(),
+              "MX"); // a BDA inherits the fc of its attribute
+    EXPECT_EQ(totW.findAttribute("i")->functionalConstraint(), "CF"); // unless it has its own
+    EXPECT_EQ(totW.findAttribute("mag")->basicType(), "Struct");
 
     const SclDataObject& pos = *ctrl.findLogicalNode("XCBR")->findDataObject("Pos");
-    EXPECT_EQ(pos.findAttribute("noFc")->fFC(), "");
+    EXPECT_EQ(pos.findAttribute("noFc")->functionalConstraint(), "");
     const SclDataAttribute& ctlModel = *pos.findAttribute("ctlModel");
-    EXPECT_EQ(ctlModel.fbType(), "Enum");
+    EXPECT_EQ(ctlModel.basicType(), "Enum");
     EXPECT_TRUE(ctlModel.isLeaf()) << "an enumeration's type must not be followed";
 
     // Every LNodeType with the node's type id contributes, in template order, to every such node.
@@ -245,7 +245,7 @@ TEST(SclLoader, ReadsAttributesFunctionalConstraintsAndTypes) {
     // Only the first access point's server.
     EXPECT_EQ(device.logicalDevices().size(), 2u);
     EXPECT_EQ(device.findLogicalDevice("IGNORED"), nullptr);
-    EXPECT_EQ(device.fFileName(), "bay1.icd");
+    EXPECT_EQ(device.fileName(), "bay1.icd");
     EXPECT_EQ(device.objectCount(), 77u);
 }
 
@@ -279,9 +279,9 @@ TEST(SclLoader, RecursiveTypesStopAtTheRepeatedChild) {
     // out.
     const SclDataAttribute& head = *ln.findDataObject("Chain")->findAttribute("head");
     ASSERT_EQ(head.dataAttributes().size(), 3u);
-    EXPECT_EQ(head.dataAttributes()[1]->fName(), "kind");
+    EXPECT_EQ(head.dataAttributes()[1]->name(), "kind");
     EXPECT_EQ(head.findAttribute("back"), nullptr);
-    EXPECT_EQ(head.findAttribute("x")->fReference(), "RecLD0/GGIO1.Chain.head.pair.x");
+    EXPECT_EQ(head.findAttribute("x")->reference(), "RecLD0/GGIO1.Chain.head.pair.x");
 }
 
 TEST(SclLoader, ModelsOnlyTheFirstIed) {
@@ -291,7 +291,7 @@ TEST(SclLoader, ModelsOnlyTheFirstIed) {
         <DataTypeTemplates><LNodeType id="T"><DO name="Mod"/></LNodeType></DataTypeTemplates>
         </SCL>)";
     const SclIed device(scd, "two.scd");
-    EXPECT_EQ(device.fName(), "First");
+    EXPECT_EQ(device.name(), "First");
     ASSERT_EQ(device.logicalDevices().size(), 1u);
     EXPECT_EQ(device.logicalDevices()[0]->logicalNodes()[0]->dataObjects().size(), 1u);
 }
@@ -314,15 +314,15 @@ TEST(SclLoader, MissingSectionsGiveAnEmptyOrPartialDevice) {
     };
     for (const auto& c : cases) {
         const SclIed device(std::string_view(c.text), "case.icd");
-        EXPECT_EQ(device.fName(), c.name) << c.text;
+        EXPECT_EQ(device.name(), c.name) << c.text;
         EXPECT_EQ(device.logicalDevices().size(), c.lDevices) << c.text;
     }
 
     test::TempDir folder;
     const SclIed missing(folder / "absent.icd");
-    EXPECT_EQ(missing.fName(), "");
+    EXPECT_EQ(missing.name(), "");
     EXPECT_TRUE(missing.logicalDevices().empty());
-    EXPECT_EQ(missing.fFileName(), "absent.icd");
+    EXPECT_EQ(missing.fileName(), "absent.icd");
 }
 
 TEST(SclLoader, MalformedFileIsAnErrorNamingFileAndPosition) {
@@ -508,7 +508,7 @@ TEST(SclLoader, LargeScopesResolveMembersAndGooseNamesLikeTheLinearLookups) {
     const SclDataAttribute* shadowed =
         device.findLogicalDevice("L")->findLogicalNode("DUP")->findDataObject("D30")->findAttribute("a35");
     ASSERT_NE(shadowed, nullptr);
-    EXPECT_EQ(shadowed->fReference(), "IL/DUP40.D5.D30.a0.a35");
+    EXPECT_EQ(shadowed->reference(), "IL/DUP40.D5.D30.a0.a35");
     for (int k = 0; k < 40; ++k) {
         const auto& members = lln0.dataSets()[static_cast<std::size_t>(k)]->dataAttributes();
         ASSERT_EQ(members.size(), 2u) << k;
@@ -518,12 +518,12 @@ TEST(SclLoader, LargeScopesResolveMembersAndGooseNamesLikeTheLinearLookups) {
                   c3.findDataObject("D" + std::to_string(k))->findAttribute("a" + std::to_string(k)))
             << k;
     }
-    EXPECT_EQ(lln0.dataSets()[30]->dataAttributes()[1]->fReference(), "IL/C33.D5.D30.a30");
-    EXPECT_EQ(lln0.dataSets()[35]->dataAttributes()[1]->fReference(), "IL/C33.D35.a0.a35");
+    EXPECT_EQ(lln0.dataSets()[30]->dataAttributes()[1]->reference(), "IL/C33.D5.D30.a30");
+    EXPECT_EQ(lln0.dataSets()[35]->dataAttributes()[1]->reference(), "IL/C33.D35.a0.a35");
     // Duplicate data-set names: the first of each name gets the control block.
-    EXPECT_EQ(lln0.dataSets()[35]->fGooseName(), "G");
-    EXPECT_EQ(lln0.dataSets()[1]->fGooseName(), "H");
-    EXPECT_EQ(lln0.dataSets()[39]->fGooseName(), "");
+    EXPECT_EQ(lln0.dataSets()[35]->gooseName(), "G");
+    EXPECT_EQ(lln0.dataSets()[1]->gooseName(), "H");
+    EXPECT_EQ(lln0.dataSets()[39]->gooseName(), "");
 }
 
 } // namespace

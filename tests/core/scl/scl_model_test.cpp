@@ -30,18 +30,18 @@ std::unique_ptr<SclIed> SclModel::s_device;
 TEST_F(SclModel, ReferencesJoinTheLevelsWithTheirSeparators) {
     const SclDataAttribute* stVal = node("CTRL", "XCBR").findDataObject("Pos")->findAttribute("stVal");
     ASSERT_NE(stVal, nullptr);
-    EXPECT_EQ(stVal->fReference(), "Bay1CTRL/Q0XCBR1.Pos.stVal");
-    EXPECT_EQ(stVal->fFC(), "ST");
+    EXPECT_EQ(stVal->reference(), "Bay1CTRL/Q0XCBR1.Pos.stVal");
+    EXPECT_EQ(stVal->functionalConstraint(), "ST");
 
     const SclDataAttribute* f = node("CTRL", "MMXU").findDataObject("TotW")->findAttribute("f");
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->fReference(), "Bay1CTRL/MMXU1.TotW.mag.f");
+    EXPECT_EQ(f->reference(), "Bay1CTRL/MMXU1.TotW.mag.f");
 
     const SclLogicalNode& lln0 = node("CTRL", "LLN0");
     ASSERT_EQ(lln0.dataSets().size(), 2u);
-    EXPECT_EQ(lln0.dataSets()[0]->fReference(), "Bay1CTRL/LLN0.DS1");
+    EXPECT_EQ(lln0.dataSets()[0]->reference(), "Bay1CTRL/LLN0.DS1");
     // A data set's reference names its node whole; older files named it by the class alone.
-    EXPECT_EQ(node("CTRL", "MMXU").dataSets()[0]->fReference(), "Bay1CTRL/MMXU1.DS2");
+    EXPECT_EQ(node("CTRL", "MMXU").dataSets()[0]->reference(), "Bay1CTRL/MMXU1.DS2");
     EXPECT_EQ(node("CTRL", "MMXU").dataSets()[0]->classOnlyReference(), "Bay1CTRL/MMXU.DS2");
     EXPECT_EQ(lln0.dataSets()[0]->classOnlyReference(), "Bay1CTRL/LLN0.DS1");
 
@@ -59,8 +59,8 @@ TEST_F(SclModel, LookupsCompareWholeNamesAndReturnTheFirstMatch) {
     EXPECT_EQ(s_device->findLogicalDevice("Bay1CTRL"), nullptr);
 
     // The first node of a class, whatever instance was meant.
-    EXPECT_EQ(node("CTRL", "MMXU").fInst(), "1");
-    EXPECT_EQ(s_device->findLogicalDevice("CTRL")->findLogicalNode("XCBR")->fPrefix(), "Q0");
+    EXPECT_EQ(node("CTRL", "MMXU").instance(), "1");
+    EXPECT_EQ(s_device->findLogicalDevice("CTRL")->findLogicalNode("XCBR")->prefix(), "Q0");
     EXPECT_EQ(s_device->findLogicalDevice("CTRL")->findLogicalNode("Q0XCBR"), nullptr);
 
     // Pre-order: a sub-data object shadows a later data object of the same name.
@@ -70,7 +70,7 @@ TEST_F(SclModel, LookupsCompareWholeNamesAndReturnTheFirstMatch) {
     // A data object does not compare itself, and its attributes are not searched in its sub-data objects.
     EXPECT_EQ(ggio.findDataObject("Grp")->findDataObject("Grp"), nullptr);
     EXPECT_EQ(ggio.findDataObject("Grp")->findAttribute("stVal"), nullptr);
-    EXPECT_EQ(ggio.findDataObject("Ind")->findAttribute("stVal")->fReference(), "Bay1MEAS/GGIO1.Ind.stVal");
+    EXPECT_EQ(ggio.findDataObject("Ind")->findAttribute("stVal")->reference(), "Bay1MEAS/GGIO1.Ind.stVal");
 }
 
 TEST_F(SclModel, FirstLeafFollowsFirstChildrenOnly) {
@@ -78,7 +78,7 @@ TEST_F(SclModel, FirstLeafFollowsFirstChildrenOnly) {
     // cVal is a structure and q a later leaf: the first leaf inside cVal wins.
     const SclDataAttribute* first = mmxu.findDataObject("A")->firstAttribute();
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->fReference(), "Bay1CTRL/MMXU1.A.cVal.mag.f");
+    EXPECT_EQ(first->reference(), "Bay1CTRL/MMXU1.A.cVal.mag.f");
     EXPECT_EQ(first->firstAttribute(), nullptr);
     EXPECT_EQ(mmxu.findDataObject("A")->findAttribute("cVal")->firstAttribute(), first);
     EXPECT_EQ(node("MEAS", "GGIO").findDataObject("Grp")->firstAttribute(), nullptr);
@@ -88,7 +88,7 @@ TEST_F(SclModel, SubDataObjectsComeBeforeAttributesWhateverTheFileOrder) {
     const SclDataObject* ind = node("MEAS", "GGIO").findDataObject("Ind");
     ASSERT_NE(ind, nullptr);
     ASSERT_EQ(ind->dataObjects().size(), 1u);
-    EXPECT_EQ(ind->dataObjects()[0]->fName(), "Sub");
+    EXPECT_EQ(ind->dataObjects()[0]->name(), "Sub");
     ASSERT_EQ(ind->dataAttributes().size(), 2u);
     EXPECT_EQ(ind->treeChild(0), ind->dataObjects()[0]);
     EXPECT_EQ(ind->treeChild(1), ind->dataAttributes()[0]);
@@ -123,12 +123,12 @@ TEST_F(SclModel, TreeLinksLeadFromEveryObjectToItsParentAndRow) {
 
 TEST(SclModelOwnership, NewObjectsAreEmpty) {
     const SclDataAttribute attribute;
-    EXPECT_EQ(attribute.fName(), "");
-    EXPECT_EQ(attribute.fFC(), "");
+    EXPECT_EQ(attribute.name(), "");
+    EXPECT_EQ(attribute.functionalConstraint(), "");
     EXPECT_TRUE(attribute.isLeaf());
     EXPECT_EQ(attribute.firstAttribute(), nullptr);
     const SclLogicalNode ln;
-    EXPECT_EQ(ln.flnClass(), "");
+    EXPECT_EQ(ln.lnClass(), "");
     EXPECT_TRUE(ln.dataSets().empty());
     EXPECT_EQ(ln.findDataObject(""), nullptr);
 }

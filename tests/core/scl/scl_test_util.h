@@ -12,8 +12,8 @@ inline std::string fixture(const std::string& name) {
 
 // Everything the model holds, one line per object, so two loads can be compared whole.
 inline void dumpAttribute(const SclDataAttribute& attribute, std::string& out) {
-    out += "DA " + attribute.fName() + " " + attribute.fFC() + " " + attribute.fbType() + " " +
-           attribute.fReference() + "\n";
+    out += "DA " + attribute.name() + " " + attribute.functionalConstraint() + " " + attribute.basicType() +
+           " " + attribute.reference() + "\n";
     for (const auto& sub : attribute.dataAttributes()) {
         dumpAttribute(*sub, out);
     }
@@ -21,7 +21,7 @@ inline void dumpAttribute(const SclDataAttribute& attribute, std::string& out) {
 }
 
 inline void dumpObject(const SclDataObject& object, std::string& out) {
-    out += "DO " + object.fName() + "\n";
+    out += "DO " + object.name() + "\n";
     for (const auto& sub : object.dataObjects()) {
         dumpObject(*sub, out);
     }
@@ -32,18 +32,18 @@ inline void dumpObject(const SclDataObject& object, std::string& out) {
 }
 
 inline std::string dump(const SclIed& device) {
-    std::string out = "IED " + device.fName() + "\n";
+    std::string out = "IED " + device.name() + "\n";
     for (const auto& ld : device.logicalDevices()) {
-        out += "LD " + ld->fName() + "\n";
+        out += "LD " + ld->name() + "\n";
         for (const auto& ln : ld->logicalNodes()) {
             out +=
-                "LN " + ln->fPrefix() + "|" + ln->flnClass() + "|" + ln->fInst() + "|" + ln->flnType() + "\n";
+                "LN " + ln->prefix() + "|" + ln->lnClass() + "|" + ln->instance() + "|" + ln->lnType() + "\n";
             for (const auto& object : ln->dataObjects()) {
                 dumpObject(*object, out);
             }
             for (const auto& dataSet : ln->dataSets()) {
-                out += "DS " + dataSet->fName() + " " + dataSet->fReference() + " " + dataSet->fGooseName() +
-                       "\n";
+                out +=
+                    "DS " + dataSet->name() + " " + dataSet->reference() + " " + dataSet->gooseName() + "\n";
                 for (std::size_t k = 0; k < dataSet->dataAttributes().size(); ++k) {
                     out += "member " + dataSet->memberReference(k) + "\n";
                 }
