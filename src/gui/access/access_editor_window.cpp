@@ -240,22 +240,11 @@ void AccessEditorWindow::applyTexts() {
     const LangTable& t = m_state.texts;
     setWindowTitle(toQString(t.Get(kTextAccessCaption)));
     m_softwareDescriptionLabel->setText(toQString(t.Get(kTextAccessDescription)));
-    const struct {
-        QPushButton* button;
-        int caption;
-        int hint;
-    } buttons[] = {
-        {m_okButton, kTextAccessOk, kTextAccessOkHint},
-        {m_cancelButton, kTextAccessCancel, kTextAccessCancelHint},
-        {m_addVarButton, kTextAccessAddVar, kTextAccessAddVarHint},
-        {m_removeVarButton, kTextAccessRemoveVar, kTextAccessRemoveVarHint},
-    };
-    for (const auto& b : buttons) {
-        b.button->setText(toQString(t.Get(b.caption)));
-        // The button hints are kept but not shown as tool tips: some of the table's texts name another
-        // product's list.
-        b.button->setStatusTip(toQString(t.Get(b.hint)));
-    }
+    // Some of the table's hints name another product's list: they are kept, not shown.
+    applyButtonTexts(t, {{m_okButton, kTextAccessOk, kTextAccessOkHint},
+                         {m_cancelButton, kTextAccessCancel, kTextAccessCancelHint},
+                         {m_addVarButton, kTextAccessAddVar, kTextAccessAddVarHint},
+                         {m_removeVarButton, kTextAccessRemoveVar, kTextAccessRemoveVarHint}});
     m_fillAddressesButton->setText(shownText(t, WindowText::FillAddresses));
     m_fillAddressesButton->setToolTip(shownText(t, WindowText::FillAddressesHint));
     m_checkButton->setText(shownText(t, WindowText::Check));

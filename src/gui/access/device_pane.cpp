@@ -115,19 +115,8 @@ QWidget* DevicePane::buildTreeColumn() {
 
 void DevicePane::applyTexts() {
     const LangTable& t = m_state.texts;
-    const struct {
-        QPushButton* button;
-        int caption;
-        int hint;
-    } buttons[] = {
-        {m_addIecDeviceButton, kTextAccessAddDevice, kTextAccessAddDeviceHint},
-        {m_removeIecDeviceButton, kTextAccessRemoveDevice, kTextAccessRemoveDeviceHint},
-    };
-    for (const auto& b : buttons) {
-        b.button->setText(toQString(t.Get(b.caption)));
-        // As the dialog's other buttons: the hint is kept, not shown as a tool tip.
-        b.button->setStatusTip(toQString(t.Get(b.hint)));
-    }
+    applyButtonTexts(t, {{m_addIecDeviceButton, kTextAccessAddDevice, kTextAccessAddDeviceHint},
+                         {m_removeIecDeviceButton, kTextAccessRemoveDevice, kTextAccessRemoveDeviceHint}});
     m_treeSearchEdit->setPlaceholderText(shownText(t, WindowText::TreeSearchPlaceholder));
     m_treeSearchEdit->setToolTip(shownText(t, WindowText::TreeSearchHint));
 }

@@ -1,6 +1,9 @@
 #include "gui/common/shown_text.h"
 
 #include "core/language/lang_table.h"
+#include "gui/common/text_conversion.h"
+
+#include <QPushButton>
 
 #include <string>
 
@@ -32,6 +35,13 @@ QString shownText(const LangTable& texts, WindowText text) {
 QString shownText(WindowText text) {
     static const LangTable kNone;
     return shownText(g_texts != nullptr ? *g_texts : kNone, text);
+}
+
+void applyButtonTexts(const LangTable& texts, std::initializer_list<ButtonText> buttons) {
+    for (const ButtonText& b : buttons) {
+        b.button->setText(toQString(texts.Get(b.caption)));
+        b.button->setStatusTip(toQString(texts.Get(b.hint)));
+    }
 }
 
 } // namespace sw::gui

@@ -4,6 +4,10 @@
 
 #include <QString>
 
+#include <initializer_list>
+
+class QPushButton;
+
 namespace sw {
 class LangTable;
 }
@@ -19,5 +23,15 @@ const LangTable* shownTexts();
 QString shownText(const LangTable& texts, WindowText text);
 // The same in the table of setShownTexts().
 QString shownText(WindowText text);
+
+// A button's caption and hint, as indexes of the string table.
+struct ButtonText {
+    QPushButton* button;
+    int caption;
+    int hint;
+};
+// Sets each button's caption; the hint is kept as its status tip, not shown as a tool tip, as the
+// windows' buttons all keep theirs.
+void applyButtonTexts(const LangTable& texts, std::initializer_list<ButtonText> buttons);
 
 } // namespace sw::gui

@@ -41,6 +41,13 @@ QString tableText(MainWindow& window, int index) {
     return QString::fromStdString(window.state().texts.Get(index));
 }
 
+// A program folder whose settings name `project` as the last project, which has its bin folder.
+void openLastProject(const sw::test::TempDir& dir, const std::string& project) {
+    std::filesystem::create_directories(dir / "PROJECTS" / project / "bin");
+    sw::test::writeFile(dir / "Mendral.xml", "<Conf_Settings><lastproj><projectname>" + project +
+                                                 "</projectname></lastproj></Conf_Settings>");
+}
+
 #ifndef _WIN32
 // Starts a copy of the program in its own folder (the program folder is the folder of the executable),
 // without a screen.
@@ -230,10 +237,7 @@ private slots:
 
     void updateDeviceWritesBothImagesOrNothing() {
         sw::test::TempDir dir;
-        std::filesystem::create_directories(dir / "PROJECTS" / "P" / "bin");
-        sw::test::writeFile(
-            dir / "Mendral.xml",
-            "<Conf_Settings><lastproj><projectname>P</projectname></lastproj></Conf_Settings>");
+        openLastProject(dir, "P");
         FakeMessageService messages;
         ScriptedDialogs dialogs;
         MainWindow window(dir.path());
@@ -263,10 +267,7 @@ private slots:
 
     void updateDeviceBuildsTheImagesOffTheInterfaceThread() {
         sw::test::TempDir dir;
-        std::filesystem::create_directories(dir / "PROJECTS" / "P" / "bin");
-        sw::test::writeFile(
-            dir / "Mendral.xml",
-            "<Conf_Settings><lastproj><projectname>P</projectname></lastproj></Conf_Settings>");
+        openLastProject(dir, "P");
         FakeMessageService messages;
         ScriptedDialogs dialogs;
         MainWindow window(dir.path());
