@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     static mms::MmsServer& server = []() -> mms::MmsServer& {
         static mms::MmsServer served(model());
-        iec61850::serveControls(served);
+        sw::iec61850::serveControls(served);
         return served;
     }();
     const mms::ByteView bytes(data + 1, size - 1);
